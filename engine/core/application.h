@@ -1,0 +1,52 @@
+// What the engine offers every component about the application: the platform services the
+// app installed (preference store, resources, data directory, clocks, analytics, main-loop
+// queue), the active scene, and quitting.
+#pragma once
+
+#include <string>
+
+namespace platform {
+class PrefStore;
+class Resources;
+class Clock;
+class Analytics;
+class AppServices;
+class MainLoopQueue;
+}  // namespace platform
+
+namespace engine {
+
+class Scene;
+
+struct PlatformServices {
+    platform::PrefStore* prefs = nullptr;
+    platform::Resources* resources = nullptr;
+    platform::Clock* clock = nullptr;  // local wall clock
+    platform::Analytics* analytics = nullptr;
+    platform::AppServices* appServices = nullptr;
+    platform::MainLoopQueue* mainLoop = nullptr;
+    std::string dataDir;
+    std::string systemLanguage = "en";  // two-letter code of the user's locale
+};
+
+class Application {
+public:
+    static void Install(PlatformServices* services) { services_ = services; }
+    static PlatformServices& services() { return *services_; }
+    static bool HasServices() { return services_ != nullptr; }
+    static const std::string& persistentDataPath() { return services_->dataDir; }
+
+    static void SetActiveScene(Scene* scene) { activeScene_ = scene; }
+    static Scene* activeScene() { return activeScene_; }
+
+    static void Quit() { quitRequested_ = true; }
+    static bool quitRequested() { return quitRequested_; }
+    static void ResetQuit() { quitRequested_ = false; }
+
+private:
+    static inline PlatformServices* services_ = nullptr;
+    static inline Scene* activeScene_ = nullptr;
+    static inline bool quitRequested_ = false;
+};
+
+}  // namespace engine

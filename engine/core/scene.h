@@ -1,0 +1,118 @@
+// The scene: owns every object, runs the frame loop and the lifecycle hooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/sequence/sequence.h"
+
+namespace engine {
+
+class Scene;
+
+// A template object: a recipe that builds one clone under the given parent.
+using Prefab = std::function<GameObject&(Scene&, Transform* parent)>;
+
+// A runtime service that takes part in the frame (physics, input, rendering, audio).
+class SceneSystem {
+public:
+    virtual ~SceneSystem() = default;
+    virtual void PhysicsStep(Scene&) {}  // after FixedUpdate, once per physics step
+    virtual void Input(Scene&) {}        // after the physics steps, before Update
+    virtual void Render(Scene&) {}       // after LateUpdate
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Objects made while a construction block is open get Awake/OnEnable when the outermost
+    // block closes, so that a recipe can wire its objects together first.
+    class Construction {
+    public:
+        explicit Construction(Scene& scene) : scene_(scene) { ++scene_.constructionDepth_; }
+        ~Construction() {
+            if (--scene_.constructionDepth_ == 0) scene_.FlushAwake();
+        }
+        Construction(const Construction&) = delete;
+        Construction& operator=(const Construction&) = delete;
+
+    private:
+        Scene& scene_;
+    };
+
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr);
+    // Deferred: the object and its children go at the end of the frame.
+    void Destroy(GameObject& object);
+    GameObject* FindById(std::uint32_t id) const;
+
+    // The first active object with the tag, in creation order.
+    GameObject* FindWithTag(std::string_view tag) const;
+    GameObject* FindByName(std::string_view name, bool includeInactive = true) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& o : objects_) {
+            if (o->destroyed_ || (!includeInactive && !o->activeInHierarchy())) continue;
+            if (auto* c = o->GetComponent<T>()) return c;
+        }
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    void AddSystem(SceneSystem& system) { systems_.push_back(&system); }
+
+    // One frame of dt real seconds: Start of new components, physics steps (FixedUpdate, step,
+    // trigger enters), input, Update, sequences, LateUpdate, render, end-of-frame sequences,
+    // deferred destruction.
+    void Tick(float dt);
+    // Runs OnApplicationQuit on every awakened component, in creation order.
+    void Quit();
+
+    // Whether a scene of this serial is still alive (handles outlive scenes in tests).
+    static bool IsLive(const Scene* scene, std::uint64_t serial);
+    std::uint64_t serial() const { return serial_; }
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    // Phase hook for the app: work that must run at the start of each frame (main-loop queue).
+    std::function<void()> onFrameStart;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    void Register(Component& component);
+    void FlushAwake();
+    void AwakeAndEnable(Component& c);
+    void RunStarts();
+    void DestroyPending();
+    void DestroyNow(GameObject& object);
+
+    std::uint64_t serial_;
+    Time time_;
+    Scheduler scheduler_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> pendingAwake_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> startingNow_;
+    std::vector<GameObject*> pendingDestroy_;
+    std::vector<SceneSystem*> systems_;
+    std::uint32_t nextId_ = 1;
+    int constructionDepth_ = 0;
+    double fixedAccumulator_ = 0.0;
+    bool quitting_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#include "platform/analytics/analytics.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/clock/clock.h"
+#include "platform/loop/main_loop_queue.h"
+
+namespace platform {
+
+namespace {
+
+void AppendJsonString(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void Analytics::LogEvent(std::string_view name, std::span<const AnalyticsParam> params) {
+    Record(name, params);
+    if (observer_) observer_->OnAnalyticsEvent(name, params);
+}
+
+LocalAnalytics::LocalAnalytics(std::string path, const Clock& clock)
+    : path_(std::move(path)), clock_(clock), file_(std::fopen(path_.c_str(), "a")) {
+    line_.reserve(256);
+}
+
+LocalAnalytics::~LocalAnalytics() {
+    if (file_) std::fclose(file_);
+}
+
+void LocalAnalytics::Record(std::string_view name, std::span<const AnalyticsParam> params) {
+    if (!file_) return;
+    line_.clear();
+    line_ += "{\"name\":";
+    AppendJsonString(line_, name);
+    line_ += ",\"params\":{";
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (i) line_ += ',';
+        AppendJsonString(line_, params[i].name);
+        line_ += ':';
+        line_ += std::to_string(params[i].value);
+    }
+    line_ += "},\"time\":\"";
+    line_ += FormatTicks(clock_.NowTicks());
+    line_ += "\"}\n";
+    std::fwrite(line_.data(), 1, line_.size(), file_);
+    std::fflush(file_);
+}
+
+std::string_view DependencyStatusName(DependencyStatus status) {
+    switch (status) {
+        case DependencyStatus::Available: return "Available";
+        case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
+        case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    }
+    return "UnavailableOther";
+}
+
+LocalAppServices::LocalAppServices(std::string dataDir, MainLoopQueue& queue, bool useWorkerThread)
+    : dataDir_(std::move(dataDir)), queue_(queue), useWorkerThread_(useWorkerThread) {}
+
+void LocalAppServices::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+    auto check = [dir = dataDir_, &queue = queue_, done = std::move(done)]() mutable {
+        const DependencyStatus status =
+            ::access(dir.c_str(), W_OK) == 0 ? DependencyStatus::Available : DependencyStatus::UnavailableMissing;
+        queue.Post([done = std::move(done), status] { done(status); });
+    };
+    if (useWorkerThread_) {
+        std::thread(std::move(check)).detach();
+    } else {
+        check();
+    }
+}
+
+}  // namespace platform

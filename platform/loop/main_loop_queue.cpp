@@ -1,0 +1,25 @@
+#include "platform/loop/main_loop_queue.h"
+
+namespace platform {
+
+void MainLoopQueue::Post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(work));
+}
+
+void MainLoopQueue::Drain() {
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_.empty()) return;
+        running_.swap(pending_);
+    }
+    for (auto& work : running_) work();
+    running_.clear();
+}
+
+bool MainLoopQueue::Empty() const {
+    std::lock_guard lock(mutex_);
+    return pending_.empty();
+}
+
+}  // namespace platform
