@@ -1,19 +1,125 @@
 #include "app/cli.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/app_platform.h"
+#include "app/profile_tools.h"
+#include "platform/files/files.h"
+#include "platform/prefs/prefs_json.h"
 
 namespace app {
 
-int RunCli(int argc, char** argv) {
+namespace {
+
+constexpr const char* kHelp =
+    "Tarvonix — a slingshot target game.\n"
+    "\n"
+    "usage:\n"
+    "  tarvonix [options]                 play\n"
+    "  tarvonix profile [options]         print the player profile as the game loads it (JSON)\n"
+    "  tarvonix prefs export [options]    print every stored preference as JSON\n"
+    "  tarvonix prefs import FILE [opts]  replace the stored preferences with FILE's (a backup)\n"
+    "\n"
+    "options:\n"
+    "  --data-dir DIR   the player's data directory (default $XDG_DATA_HOME/tarvonix)\n"
+    "  --lang CODE      language for this run instead of the system's (en, de, ru, es, fr, pt,\n"
+    "                   sv, da, nl, cs, pl, tr, it)\n"
+    "  --help           this text\n"
+    "  --version        the version\n";
+
+struct Args {
+    std::vector<std::string> positional;
+    AppOptions options;
+    bool help = false;
+    bool version = false;
+    std::string error;
+};
+
+Args Parse(int argc, char** argv) {
+    Args a;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--version") {
-            std::printf("tarvonix %s\n", TARVONIX_VERSION);
-            return 0;
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                a.error = std::string(arg) + " needs a value";
+                return;
+            }
+            out = argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            a.help = true;
+        } else if (arg == "--version") {
+            a.version = true;
+        } else if (arg == "--data-dir") {
+            value(a.options.dataDir);
+        } else if (arg == "--lang") {
+            std::string code;
+            value(code);
+            a.options.language = code;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            a.error = "unknown option " + std::string(arg);
+        } else {
+            a.positional.emplace_back(arg);
         }
+        if (!a.error.empty()) break;
     }
-    std::printf("usage: tarvonix [--help] [--version]\n");
+    return a;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "tarvonix: %s\n", message.c_str());
+    return 2;
+}
+
+int RunTool(Args& args) {
+    args.options.quietInfo = true;
+    AppPlatform platformServices;
+    std::string error;
+    if (!platformServices.Open(args.options, &error)) return Fail(error);
+    platformServices.Install();
+    const std::string& command = args.positional[0];
+    if (command == "profile") {
+        if (args.positional.size() != 1) return Fail("profile takes no arguments");
+        std::fputs(ProfileJson(platformServices.prefs()).c_str(), stdout);
+        return 0;
+    }
+    if (args.positional.size() >= 2 && args.positional[1] == "export" && args.positional.size() == 2) {
+        std::fputs(platform::ExportPrefsJson(platformServices.prefs()).c_str(), stdout);
+        return 0;
+    }
+    if (args.positional.size() == 3 && args.positional[1] == "import") {
+        auto text = platform::ReadTextFile(args.positional[2]);
+        if (!text) return Fail("cannot read " + args.positional[2]);
+        if (!platform::ImportPrefsJson(platformServices.prefs(), *text, &error))
+            return Fail(args.positional[2] + ": " + error + "; the store was not changed");
+        platformServices.prefs().Save();
+        return 0;
+    }
+    return Fail("usage: tarvonix prefs export | tarvonix prefs import FILE");
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    Args args = Parse(argc, argv);
+    if (!args.error.empty()) return Fail(args.error + " (see tarvonix --help)");
+    if (args.help) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("tarvonix %s\n", TARVONIX_VERSION);
+        return 0;
+    }
+    if (!args.positional.empty()) {
+        const std::string& command = args.positional[0];
+        if (command == "profile" || command == "prefs") return RunTool(args);
+        return Fail("unknown command " + command + " (see tarvonix --help)");
+    }
+    std::fputs("The game scene is not part of this build yet; try tarvonix profile or tarvonix --help.\n", stdout);
     return 0;
 }
 

@@ -24,6 +24,23 @@ bool AudioMixer::GetFloat(std::string_view name, float* value) const {
     return false;
 }
 
+void AudioMixer::ExposeVolume(std::string name, float decibels) {
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        if (parameters_[i].first == name) {
+            parameters_[i].second = decibels;
+            volumeIndex_ = static_cast<int>(i);
+            return;
+        }
+    }
+    Expose(std::move(name), decibels);
+    volumeIndex_ = static_cast<int>(parameters_.size()) - 1;
+}
+
+float AudioMixer::gain() const {
+    if (volumeIndex_ < 0) return 1.0f;
+    return DecibelsToGain(parameters_[static_cast<std::size_t>(volumeIndex_)].second);
+}
+
 float AudioMixer::DecibelsToGain(float decibels) {
     if (decibels <= -80.0f) return 0.0f;
     return std::pow(10.0f, decibels / 20.0f);

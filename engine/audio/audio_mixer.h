@@ -15,11 +15,18 @@ public:
     bool SetFloat(std::string_view name, float value);
     bool GetFloat(std::string_view name, float* value) const;
 
+    // Exposes the parameter that is this group's level: every source routed here is scaled by
+    // DecibelsToGain of its current value. Without one the group passes sound unchanged.
+    void ExposeVolume(std::string name, float decibels);
+    // The linear gain the group's level gives now.
+    float gain() const;
+
     // The linear gain of a level in decibels; -80 dB and below is silence.
     static float DecibelsToGain(float decibels);
 
 private:
     std::vector<std::pair<std::string, float>> parameters_;
+    int volumeIndex_ = -1;  // into parameters_
 };
 
 }  // namespace engine

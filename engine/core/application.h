@@ -3,6 +3,8 @@
 // queue), the active scene, and quitting.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -27,6 +29,7 @@ struct PlatformServices {
     platform::MainLoopQueue* mainLoop = nullptr;
     std::string dataDir;
     std::string systemLanguage = "en";  // two-letter code of the user's locale
+    std::optional<std::uint32_t> seed;  // the random generator's seed instead of the clock (--seed)
 };
 
 class Application {

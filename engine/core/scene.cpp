@@ -98,6 +98,8 @@ void Scene::AwakeAndEnable(Component& c) {
 void Scene::FlushAwake() {
     // Awake in creation order; a hook that makes new objects appends to the list, and the
     // scan starts over so nothing is skipped. Components of inactive objects stay pending.
+    if (flushing_) return;  // the running pass will reach what a hook just made
+    flushing_ = true;
     for (std::size_t i = 0; i < pendingAwake_.size();) {
         Component* c = pendingAwake_[i];
         if (c->awakened_ || c->gameObject_->destroyed_) {
@@ -111,6 +113,7 @@ void Scene::FlushAwake() {
         }
         ++i;
     }
+    flushing_ = false;
 }
 
 void Scene::RunStarts() {

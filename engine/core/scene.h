@@ -113,6 +113,7 @@ private:
     int constructionDepth_ = 0;
     double fixedAccumulator_ = 0.0;
     bool quitting_ = false;
+    bool flushing_ = false;
 };
 
 }  // namespace engine

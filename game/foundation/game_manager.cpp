@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "engine/audio/audio_mixer.h"
+#include "game/foundation/game_trace.h"
 #include "game/foundation/int_array_encoding.h"
 #include "game/services/messages.h"
 #include "platform/analytics/analytics.h"
@@ -64,7 +65,8 @@ void GameManager::Initialize() {
     // survives by construction.
     auto& services = Application::services();
     const std::int64_t ticks = services.clock->NowTicks();
-    Random::InitState(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu));
+    const auto clockSeed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
+    Random::InitState(services.seed.value_or(clockSeed));
     instance->LoadPlayerPerfs();
     instance->InitFirebase();
     // The advertising set-up with its connectivity check starts here once the ad service is in.
@@ -187,6 +189,7 @@ void GameManager::SetBestLastScore(int score) {
         case Constants::MODE_BUNNY: store(bestScoreBunny, lastScoreBunny, BEST_SCORE_BUNNY, LAST_SCORE_BUNNY); break;
         default: break;
     }
+    if (GameTrace::sink) GameTrace::sink->RoundResult(mode, score);
     Prefs().Save();
 }
 

@@ -1,0 +1,70 @@
+// The platform services of one run of the executable: data directory, log file, preference
+// store, resources, clocks, analytics. Installed for the engine with Install().
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/application.h"
+#include "platform/analytics/analytics.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/log/log.h"
+#include "platform/loop/main_loop_queue.h"
+#include "platform/prefs/pref_store.h"
+
+namespace app {
+
+struct AppOptions {
+    std::string dataDir;                 // empty: the XDG default
+    std::optional<std::string> language;  // overrides the user's locale
+    bool deterministic = false;          // headless: clocks and callbacks driven by the frame loop
+    bool logToStderr = true;
+    bool quietInfo = false;  // tools: only warnings and errors reach stderr
+};
+
+// Keeps warnings and errors only.
+class WarningsOnlySink final : public platform::LogSink {
+public:
+    explicit WarningsOnlySink(platform::LogSink& inner) : inner_(inner) {}
+    void Write(platform::LogLevel level, std::string_view text) override {
+        if (level != platform::LogLevel::Info) inner_.Write(level, text);
+    }
+
+private:
+    platform::LogSink& inner_;
+};
+
+class AppPlatform {
+public:
+    // Fails with one clear sentence in *error when the data directory or store cannot be had.
+    bool Open(const AppOptions& options, std::string* error);
+    ~AppPlatform();
+
+    void Install() { engine::Application::Install(&services_); }
+    engine::PlatformServices& services() { return services_; }
+    platform::PrefStore& prefs() { return *prefs_; }
+    const std::string& dataDir() const { return services_.dataDir; }
+    platform::MainLoopQueue& mainLoop() { return mainLoop_; }
+    platform::ManualClock* manualClock() { return manualClock_.get(); }
+
+private:
+    engine::PlatformServices services_;
+    platform::StderrSink stderrSink_;
+    std::unique_ptr<WarningsOnlySink> quietSink_;
+    std::unique_ptr<platform::FileSink> fileSink_;
+    std::unique_ptr<platform::PrefStore> prefs_;
+    std::unique_ptr<platform::Resources> resources_;
+    platform::SystemClock systemClock_;
+    std::unique_ptr<platform::ManualClock> manualClock_;
+    std::unique_ptr<platform::Analytics> analytics_;
+    std::unique_ptr<platform::AppServices> appServices_;
+    platform::MainLoopQueue mainLoop_;
+    platform::LogSink* attachedStderr_ = nullptr;
+};
+
+// The assets folder: $TARVONIX_ASSETS, else next to the executable's folder, else the source tree.
+std::string AssetsDir();
+
+}  // namespace app

@@ -1,0 +1,145 @@
+#include "app/headless/run_observer.h"
+
+#include <variant>
+
+#include "game/foundation/constants.h"
+
+namespace app::headless {
+
+std::string ModeName(int mode) {
+    switch (mode) {
+        case game::Constants::MODE_ENDLESS: return "endless";
+        case game::Constants::MODE_TIME: return "time";
+        case game::Constants::MODE_BUNNY: return "bunny";
+        default: return "mode " + std::to_string(mode);
+    }
+}
+
+void RunObserver::Score(int value, int points) {
+    if (trace_) trace_->Begin("score").Int("value", value).Int("points", points).End();
+}
+
+void RunObserver::Popup(std::string_view text, glm::vec4 color) {
+    if (trace_) trace_->Begin("popup").String("text", text).Vec4("color", color).End();
+}
+
+void RunObserver::Stones(int count) {
+    if (trace_) trace_->Begin("stones").Int("count", count).End();
+}
+
+void RunObserver::Stars(int count) {
+    if (trace_) trace_->Begin("stars").Int("count", count).End();
+}
+
+void RunObserver::TimerText(std::string_view text) {
+    if (trace_) trace_->Begin("timer").String("text", text).End();
+}
+
+void RunObserver::RoundStart(int mode) {
+    if (trace_) trace_->Begin("round").String("phase", "start").String("mode", ModeName(mode)).End();
+}
+
+void RunObserver::RoundResult(int mode, int score) {
+    if (trace_) trace_->Begin("round").String("phase", "result").String("mode", ModeName(mode)).Int("score", score).End();
+}
+
+void RunObserver::RoundStop(int mode, int score) {
+    stats_.rounds.push_back({mode, score});
+    ++stats_.roundsEndedUnseen;
+    if (trace_) trace_->Begin("round").String("phase", "stop").String("mode", ModeName(mode)).Int("score", score).End();
+}
+
+void RunObserver::Spawning(bool on) {
+    if (trace_) trace_->Begin("spawning").Bool("on", on).End();
+}
+
+void RunObserver::Shot(glm::vec3 impulse, float drag) {
+    ++stats_.shots;
+    if (trace_) trace_->Begin("shot").Vec3("impulse", impulse).Number("drag", drag).End();
+}
+
+void RunObserver::TargetCreated(std::string_view entry, std::string_view move, int monster, bool star,
+                                glm::vec2 from, glm::vec2 to) {
+    if (!trace_) return;
+    trace_->Begin("target")
+        .String("entry", entry)
+        .String("move", move)
+        .Int("monster", monster)
+        .Bool("star", star)
+        .Vec2("from", from)
+        .Vec2("to", to)
+        .End();
+}
+
+void RunObserver::BonusPlaced(std::string_view type, glm::vec2 pos) {
+    if (trace_) trace_->Begin("bonus").String("type", type).Vec2("pos", pos).End();
+}
+
+void RunObserver::Panel(std::string_view name, bool active) {
+    if (trace_) trace_->Begin("panel").String("name", name).Bool("active", active).End();
+}
+
+void RunObserver::File(std::string_view relativePath) {
+    if (trace_) trace_->Begin("file").String("path", relativePath).End();
+}
+
+void RunObserver::OnPublish(int eventNumber) {
+    if (eventNumber == game::Constants::EVENT_TARGET_HIT) ++stats_.hits;
+    if (eventNumber == game::Constants::EVENT_TARGET_HIT_CENTER) ++stats_.bullseyes;
+    if (trace_) trace_->Begin("event").Int("id", eventNumber).End();
+}
+
+void RunObserver::OnSound(std::string_view op) {
+    if (trace_) trace_->Begin("sound").String("op", op).End();
+}
+
+void RunObserver::OnPrefSet(std::string_view key, const platform::PrefValue& value) {
+    if (!trace_) return;
+    trace_->Begin("pref").String("key", key);
+    if (const int* i = std::get_if<int>(&value))
+        trace_->Int("value", *i);
+    else if (const float* f = std::get_if<float>(&value))
+        trace_->Number("value", *f);
+    else
+        trace_->String("value", std::get<std::string>(value));
+    trace_->End();
+}
+
+void RunObserver::OnPrefFlush() {
+    if (trace_) trace_->Begin("flush").End();
+}
+
+void RunObserver::OnAnalyticsEvent(std::string_view name, std::span<const platform::AnalyticsParam> params) {
+    if (!trace_) return;
+    scratch_.clear();
+    scratch_ += '{';
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (i) scratch_ += ',';
+        TraceWriter::AppendString(scratch_, params[i].name);
+        scratch_ += ':';
+        scratch_ += std::to_string(params[i].value);
+    }
+    scratch_ += '}';
+    trace_->Begin("analytics").String("name", name).Raw("params", scratch_).End();
+}
+
+void RunObserver::Write(platform::LogLevel level, std::string_view text) {
+    if (level == platform::LogLevel::Error) ++stats_.errors;
+    if (level == platform::LogLevel::Warning) ++stats_.warnings;
+    if (!trace_) return;
+    if (dataDir_.empty() || text.find(dataDir_) == std::string_view::npos) {
+        trace_->Begin("log").String("level", platform::LevelName(level)).String("text", text).End();
+        return;
+    }
+    std::string replaced;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(dataDir_); at != std::string_view::npos; at = text.find(dataDir_, from)) {
+        replaced.append(text.substr(from, at - from));
+        replaced += "$DATA";
+        from = at + dataDir_.size();
+    }
+    replaced.append(text.substr(from));
+    trace_->Begin("log").String("level", platform::LevelName(level)).String("text", replaced).End();
+}
+
+}  // namespace app::headless

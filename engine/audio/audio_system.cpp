@@ -1,0 +1,86 @@
+#include "engine/audio/audio_system.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio_source.h"
+#include "platform/log/log.h"
+
+namespace engine {
+
+namespace {
+
+struct Installed {
+    const Scene* scene;
+    std::uint64_t serial;  // a later scene at the same address is not this one
+    AudioSystem* system;
+};
+
+std::vector<Installed>& Registry() {
+    static std::vector<Installed> registry;
+    return registry;
+}
+
+}  // namespace
+
+AudioSystem::AudioSystem(AudioBackend& backend) : backend_(backend) { sources_.reserve(64); }
+
+AudioSystem::~AudioSystem() {
+    auto& registry = Registry();
+    registry.erase(std::remove_if(registry.begin(), registry.end(), [&](const Installed& e) { return e.system == this; }),
+                   registry.end());
+    // Sources that outlive the system go silent instead of reaching a backend through a dead system.
+    for (AudioSource* source : sources_) {
+        backend_.DestroyVoice(source->voice_);
+        source->system_ = nullptr;
+        source->voice_ = NO_VOICE;
+    }
+}
+
+bool AudioSystem::Install(Scene& scene) {
+    auto& registry = Registry();
+    registry.erase(std::remove_if(registry.begin(), registry.end(),
+                                  [](const Installed& e) { return !Scene::IsLive(e.scene, e.serial); }),
+                   registry.end());
+    if (scene_) {
+        platform::Log::Error("AudioSystem is already installed in a scene");
+        return false;
+    }
+    if (Of(scene)) {
+        platform::Log::Error("The scene already has an AudioSystem");
+        return false;
+    }
+    scene_ = &scene;
+    registry.push_back({&scene, scene.serial(), this});
+    scene.AddSystem(*this);
+    return true;
+}
+
+AudioSystem* AudioSystem::Of(const Scene& scene) {
+    for (const Installed& e : Registry())
+        if (e.scene == &scene && e.serial == scene.serial()) return e.system;
+    return nullptr;
+}
+
+VoiceId AudioSystem::Register(AudioSource& source) {
+    sources_.push_back(&source);
+    return backend_.CreateVoice();
+}
+
+void AudioSystem::Unregister(AudioSource& source) {
+    backend_.DestroyVoice(source.voice_);
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+    source.system_ = nullptr;
+    source.voice_ = NO_VOICE;
+}
+
+void AudioSystem::Input(Scene& scene) {
+    if (&scene != scene_) return;
+    backend_.Update(scene.time().unscaledDeltaTime);
+}
+
+void AudioSystem::Render(Scene& scene) {
+    if (&scene != scene_) return;
+    for (const AudioSource* source : sources_) source->ApplySettings(backend_);
+}
+
+}  // namespace engine

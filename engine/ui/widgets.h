@@ -1,0 +1,60 @@
+// UI widgets on the canvas (reference 1080 × 1920, origin bottom-left): a rectangle on each
+// UI object, text, image and button. Drawing belongs to the renderer; this is their state.
+#pragma once
+
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+#include <string_view>
+
+#include "engine/core/component.h"
+#include "engine/render/sprite.h"
+
+namespace engine {
+
+// Where a UI object sits on the canvas: centre and size in reference pixels, relative to the
+// parent's centre (the canvas root has its centre at 540, 960).
+class RectTransform : public Component {
+public:
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 size{100.0f, 100.0f};
+    // The rectangle's centre on the canvas, following the parents' rectangles.
+    glm::vec2 CanvasCenter() const;
+    bool Contains(glm::vec2 canvasPoint) const;
+};
+
+class Text : public Component {
+public:
+    // Laid out again by the renderer only when the text changes.
+    void SetText(std::string_view value) {
+        if (text_ != value) {
+            text_.assign(value);
+            ++version_;
+        }
+    }
+    const std::string& text() const { return text_; }
+    unsigned version() const { return version_; }
+
+    glm::vec4 color{1.0f};
+    int fontSize = 48;
+
+private:
+    std::string text_;
+    unsigned version_ = 0;
+};
+
+class Image : public Component {
+public:
+    const Sprite* sprite = nullptr;
+    glm::vec4 color{1.0f};
+};
+
+class Button : public Component {
+public:
+    std::function<void()> onClick;
+    bool interactable = true;
+    // A tap: only on an active, enabled, interactable button.
+    bool Click();
+};
+
+}  // namespace engine

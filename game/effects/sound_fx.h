@@ -1,0 +1,101 @@
+// The game's sound player: a few AudioSources on one object; each request takes the first silent
+// one (or cuts off the one used last) and plays a clip on it, repeated sounds at a varied pitch.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "game/foundation/common.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+}  // namespace engine
+
+namespace game {
+
+// Told the name of every SoundFX operation as it is called; the headless trace listens here.
+class SoundObserver {
+public:
+    virtual ~SoundObserver() = default;
+    virtual void OnSound(std::string_view op) = 0;
+};
+
+class SoundFX : public Component {
+public:
+    static constexpr int APPLAUSE_CENTER_SOUNDS = 2;
+    static constexpr int MONSTER_SOUNDS = 16;  // one per monster id 1..16
+
+    float pitchRange = 0.2f;
+    std::vector<AudioClip*> rubberSound;
+    std::vector<AudioClip*> shotSound;
+    AudioClip* popupSound = nullptr;
+    std::vector<AudioClip*> missSound;
+    std::vector<AudioClip*> hitSound;
+    AudioClip* centerHitSound = nullptr;
+    AudioClip* buttonSound = nullptr;
+    std::vector<AudioClip*> applauseSound;
+    std::array<AudioClip*, APPLAUSE_CENTER_SOUNDS> applauseCenterSound{};
+    std::array<AudioClip*, MONSTER_SOUNDS> monsterSound{};  // element k-1 for monster id k
+    AudioClip* starsSound = nullptr;
+    AudioClip* spinSound = nullptr;
+    AudioClip* newItemSound = nullptr;
+    AudioClip* handleSound = nullptr;
+    AudioClip* selectSound = nullptr;
+    AudioClip* bunnySound = nullptr;
+
+    std::vector<AudioSource*> audio;  // the sources on this object, in component order
+    int audioLength = 0;
+    float originalPitch = 1.0f;
+    int audioNum = 0;
+    int rubberSoundID = 0;
+    int monsterSoundID = 0;
+
+    // One observer for the whole game, or none.
+    static void SetObserver(SoundObserver* observer) { observer_ = observer; }
+    static SoundObserver* observer() { return observer_; }
+
+    void Awake() override;
+    void Start() override;
+
+    // The slingshot's creak while it is drawn; StopRubberSound silences the source it took, even
+    // if another sound plays there by now.
+    void PlayRubberSound();
+    void StopRubberSound();
+    void PlayShotSound();
+    // A monster's cry loops on its source until stopped; the pause of a round holds it. A held
+    // source reads as silent, so a request made meanwhile may take it and end the cry.
+    void PlayMonsterSound(int monsterID);
+    void StopMonsterSound();
+    void PauseMonsterSound(bool val);
+    void PlayMissSound();
+    void PlayHitSound();
+    void PlayApplauseSound();
+    void PlayCenterHitSound();
+    void PlayApplauseCenter1Sound();
+    void PlayApplauseCenter2Sound();
+    void PlayBunnySound();
+    void PlayNewItemSound();
+    void PlayStarsSound();
+    void PlaySpinSound();
+    void PlaySelectSound();
+    void PlayButtonSound();
+    void PlayPopupSound();
+    void PlayHandleSound();
+
+private:
+    // The first silent source, else the one chosen last, stopped and with loop off.
+    int ChooseSource();
+    AudioSource* Source(int index) const;
+    void PlayPitchedSound(AudioClip* clip);
+    void PlaySound(AudioClip* clip);
+    static AudioClip* ChooseRandomSound(const std::vector<AudioClip*>& clips);
+    static void Report(std::string_view op) {
+        if (observer_) observer_->OnSound(op);
+    }
+
+    static inline SoundObserver* observer_ = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,131 @@
+// Runs one round: starts it by mode, turns hits into points with the bull's-eye streak, shows
+// the hit effects, hands bonuses on, ends the round by the mode's rules, stores the result and
+// brings the main panel back over the blurred scene. Runs the first launch's tutorial too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/foundation/common.h"
+
+namespace engine {
+class AnimationClip;
+}
+
+namespace game {
+
+class Bunny;
+class GameManager;
+class MenuController;
+class ObjectsPooler;
+class Projectile;
+class RandomBackground;
+class ScoreManager;
+class SimpleBlur;
+class SoundFX;
+class StarsManager;
+class StoneManager;
+class TargetSpawner;
+class Timer;
+class AddScore;
+
+// Achievement ids issued by the games service (configuration of this build).
+struct GPSids {
+    static constexpr std::string_view achievement_bulls_eye = "achievement_bulls_eye";
+    static constexpr std::string_view achievement_2_bulls_eyes_in_a_row = "achievement_2_bulls_eyes_in_a_row";
+    static constexpr std::string_view achievement_3_bulls_eyes_in_a_row = "achievement_3_bulls_eyes_in_a_row";
+    static constexpr std::string_view achievement_5_bulls_eyes_in_a_row = "achievement_5_bulls_eyes_in_a_row";
+    static constexpr std::string_view achievement_10_bulls_eyes_in_a_row = "achievement_10_bulls_eyes_in_a_row";
+    static constexpr std::string_view achievement_15_bulls_eyes_in_a_row = "achievement_15_bulls_eyes_in_a_row";
+};
+
+class LevelController : public Component {
+public:
+    TargetSpawner* spawner = nullptr;
+    const AnimationClip* hitClip = nullptr;
+    const AnimationClip* bonusFXClip = nullptr;
+    ObjectsPooler* targetPooler = nullptr;
+    ObjectsPooler* hitsPooler = nullptr;
+    ObjectsPooler* hitFXPooler = nullptr;
+    ObjectsPooler* addScorePooler = nullptr;
+    ObjectsPooler* centerShotPooler = nullptr;
+    ObjectsPooler* bonusFXPooler = nullptr;
+    ScoreManager* scoreManager = nullptr;
+    StarsManager* starsManager = nullptr;
+    MenuController* menuController = nullptr;
+    Projectile* projectile = nullptr;
+    glm::vec3 scoreSpawnPosition{0.0f};
+    glm::vec3 centerShotPosition{0.0f};
+    glm::vec3 bonusEffectPosition{0.0f};
+    RandomBackground* randomBackground = nullptr;
+    SoundFX* soundFX = nullptr;
+    GameObject* bunny = nullptr;
+    Bunny* bunnyScript = nullptr;
+    const AnimationClip* bunnDieClip = nullptr;
+    StoneManager* stoneManager = nullptr;
+    Timer* timer = nullptr;
+    std::string screenShotName;
+    GameManager* GM = nullptr;
+    int firstHits = 0;
+    SimpleBlur* blur = nullptr;
+    GameObject* spawnScore = nullptr;
+    GameObject* spawnCentershot = nullptr;
+    GameObject* hitAnimation = nullptr;
+    GameObject* bonusFXAnimation = nullptr;
+    AddScore* addScore = nullptr;
+    bool centerHit = false;
+    int scorePoints = 1;
+    int centerHitCount = 0;
+    std::vector<std::uint8_t> bytes;
+
+    void Awake() override;
+    void Start() override;
+
+    void StartGame();
+    void StartListeners();
+    bool IsTimeOver() const;
+
+    void TargetHit();
+    void TargetHitCenter();
+    void TargetMiss();
+    void BonusHit();
+    void TimeHit();
+    void BunnyHit();
+
+private:
+    void StopListeners();
+    void RoundOver();
+    void StopGame();
+    void ResetCenterPoints();
+    void HandleCenterAchievements();
+    void Achievement(std::string_view name);
+    void SpawnHit();
+    void SpawnHitFX();
+    void SpawnScore(int points, Color32 color);
+    void SpawnCenterShot();
+    void SpawnBonusFX();
+
+    Sequence ShowPanel(bool wait);
+    Sequence DelayedStopGame();
+    Sequence BunnyDied();
+    Sequence TakeScreentShot();
+    Sequence DisableScore(GameObject* popup);
+    Sequence DisableCenterShot(GameObject* effect);
+    Sequence DestroyHit(GameObject* effect);
+    Sequence DestroyHitFX(GameObject* hitFX);
+    Sequence DestroyBonusFX(GameObject* effect);
+
+    WaitSeconds waiForStop{1.0f};
+    WaitSeconds waitDelayedStop{0.5f};
+    WaitSeconds scoreWait{1.0f};
+    WaitSeconds centerWait{1.0f};
+    WaitSeconds hitFXDelay{2.0f};
+    WaitSeconds hitDelay;
+    WaitSeconds bonusFXDelay;
+    WaitSeconds bunnyDieDelay;
+    char popupText_[16] = {};
+};
+
+}  // namespace game

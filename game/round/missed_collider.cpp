@@ -1,0 +1,32 @@
+#include "game/round/missed_collider.h"
+
+#include "engine/animation/animation_clip.h"
+#include "engine/physics/collider.h"
+#include "game/foundation/event_manager.h"
+#include "game/foundation/objects_pooler.h"
+#include "game/round/hit.h"
+
+namespace game {
+
+void MissedCollider::Start() {
+    missesPooler->Init("");
+    missDelay = WaitSeconds{missClip ? missClip->length : 0.0f};
+}
+
+void MissedCollider::OnTriggerEnter(Collider& other) {
+    if (!other.gameObject().CompareTag(Tags::Projectile)) return;
+    if (const Hit* mark = other.gameObject().GetComponent<Hit>(); mark && mark->hit) return;
+    EventManager::TriggerEvent(Constants::EVENT_TARGET_MISSED);
+    miss = missesPooler->GetPooledObject();
+    if (!miss) return;
+    miss->transform().SetPosition(other.transform().position());
+    miss->SetActive(true);
+    StartSequence(DestroyMiss(miss));
+}
+
+Sequence MissedCollider::DestroyMiss(GameObject* marker) {
+    co_await missDelay;
+    marker->SetActive(false);
+}
+
+}  // namespace game

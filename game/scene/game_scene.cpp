@@ -1,0 +1,373 @@
+#include "game/scene/game_scene.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/animation/animation_clip.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/null_audio_backend.h"
+#include "engine/input/input_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/spring_joint.h"
+#include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/text_mesh.h"
+#include "engine/ui/widgets.h"
+#include "game/effects/random_background.h"
+#include "game/effects/sound_fx.h"
+#include "game/foundation/event_manager.h"
+#include "game/foundation/game_manager.h"
+#include "game/foundation/hash_ids.h"
+#include "game/foundation/objects_pooler.h"
+#include "game/menus/menu_controller.h"
+#include "game/round/add_score.h"
+#include "game/round/bonus.h"
+#include "game/round/bunny.h"
+#include "game/round/center_hit.h"
+#include "game/round/hit.h"
+#include "game/round/level_controller.h"
+#include "game/round/missed_collider.h"
+#include "game/round/projectile.h"
+#include "game/round/score_manager.h"
+#include "game/round/stone_manager.h"
+#include "game/round/target.h"
+#include "game/round/timer.h"
+#include "game/scene/scene_parts.h"
+#include "game/scene/scene_values.h"
+#include "game/scene/sound_bank.h"
+#include "game/stars_skins/stars_manager.h"
+#include "game/targets/position_camera.h"
+#include "game/targets/target_animation.h"
+#include "game/targets/target_spawner.h"
+
+namespace game {
+
+namespace sv = scene_values;
+
+// Everything the scene refers to that is not an object: systems, sprites, clips, controllers,
+// curves, sounds, the mixer. Owned here so it outlives the scene's objects.
+struct GameScene::Assets {
+    explicit Assets(Scene& scene) : physics(scene), input(scene), audio(audioBackendFallback) {}
+
+    PhysicsWorld physics;
+    InputSystem input;
+    NullAudioBackend audioBackendFallback;
+    AudioSystem audio;
+    std::unique_ptr<NullRenderer> nullRenderer;
+    AudioMixer mixer;
+    SoundBank sounds;
+
+    Sprite stone{"stone", "sprites/stone.svg", {0.3f, 0.3f}};
+    Sprite slingshot{"slingshot", "sprites/slingshot.svg", {1.0f, 1.4f}};
+    Sprite pouch{"pouch", "sprites/pouch.svg", {0.3f, 0.2f}};
+    Sprite target{"target", "sprites/target.svg", sv::TARGET_SIZE};
+    Sprite shadeSquare{"shade_square", "sprites/shade_square.svg", sv::TARGET_SIZE};
+    Sprite shadeCircle{"shade_circle", "sprites/shade_circle.svg", sv::TARGET_SIZE};
+    Sprite starDecor{"star", "sprites/star.svg", {0.6f, 0.6f}};
+    Sprite stoneBonus{"bonus_stone", "sprites/bonus_stone.svg", {1.0f, 1.0f}};
+    Sprite clockBonus{"bonus_clock", "sprites/bonus_clock.svg", {1.0f, 1.0f}};
+    Sprite stoneBonusShade{"bonus_stone_shade", "sprites/bonus_stone_shade.svg", {1.0f, 1.0f}};
+    Sprite clockBonusShade{"bonus_clock_shade", "sprites/bonus_clock_shade.svg", {1.0f, 1.0f}};
+    Sprite bunny{"bunny", "sprites/bunny.svg", {1.4f, 1.8f}};
+    Sprite hitBurst{"hit", "sprites/hit.svg", {1.6f, 1.6f}};
+    Sprite hitFX{"hit_fx", "sprites/hit_fx.svg", {2.0f, 2.0f}};
+    Sprite centerShot{"bulls_eye", "sprites/bulls_eye.svg", {1.8f, 1.8f}};
+    Sprite bonusFX{"bonus_fx", "sprites/bonus_fx.svg", {2.0f, 2.0f}};
+    Sprite missMark{"miss", "sprites/miss.svg", {0.8f, 0.8f}};
+    Sprite stoneIcon{"stone_icon", "sprites/stone.svg", {70.0f, 70.0f}};
+    Sprite button{"button", "sprites/button.svg", {300.0f, 140.0f}};
+    Sprite hand{"hand", "sprites/hand.svg", {200.0f, 260.0f}};
+    std::array<Texture, 3> backdrops{{{"meadow", "backdrops/meadow.svg", 1024, 1536},
+                                      {"forest", "backdrops/forest.svg", 1024, 1536},
+                                      {"hills", "backdrops/hills.svg", 1024, 1536}}};
+    Material blurMaterial;
+
+    AnimationClip hitClip, bonusFXClip, missClip, stoneIconClip, mainPanelClip, starFlyClip, shakeClip,
+        timerUpClip, bunnyIdle1Clip, bunnyIdle2Clip, bunnyDieClip, targetAppearClip;
+    AnimatorController targetController, bunnyController, mainPanelController, stoneIconController,
+        timerController, starsCounterController, starFlyController, scoreRecordController;
+    AnimationCurve approachCurve;
+};
+
+namespace {
+
+void Pool(ObjectsPooler& pool, int amount, Prefab prefab) {
+    pool.pooledAmount = amount;
+    pool.pooledObject = std::move(prefab);
+}
+
+}  // namespace
+
+GameScene::~GameScene() = default;
+
+GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
+    : scene_(scene), assets_(std::make_unique<Assets>(scene)) {
+    Application::SetActiveScene(&scene);
+    Assets& a = *assets_;
+    a.physics.gravity = sv::GRAVITY;
+    a.audio.Install(scene);
+    if (options.renderer) {
+        refs_.renderer = options.renderer;
+    } else {
+        a.nullRenderer = std::make_unique<NullRenderer>(scene);
+        refs_.renderer = a.nullRenderer.get();
+    }
+    refs_.physics = &a.physics;
+    refs_.input = &a.input;
+    refs_.audio = &a.audio;
+    a.mixer.ExposeVolume("SFXVolume", 0.0f);
+
+    BuildClipsAndControllers(a.hitClip, a.bonusFXClip, a.missClip, a.stoneIconClip, a.mainPanelClip, a.starFlyClip,
+                             a.shakeClip, a.timerUpClip, a.bunnyIdle1Clip, a.bunnyIdle2Clip, a.bunnyDieClip,
+                             a.targetAppearClip, a.targetController, a.bunnyController, a.mainPanelController,
+                             a.stoneIconController, a.timerController, a.starsCounterController,
+                             a.starFlyController, a.scoreRecordController);
+    a.approachCurve = AnimationCurve({{0.0f, 0.0f, 0.0f, 2.0f}, {sv::APPROACH_CURVE_TIME, 1.0f, 0.0f, 0.0f}});
+
+    Scene::Construction block(scene);
+
+    // Shared services of the scene.
+    auto& eventManager = scene.CreateObject("EventManager").AddComponent<EventManager>();
+    refs_.eventManager = &eventManager;
+    GameObject& gmObject = scene.CreateObject("GameManager");
+    auto& gm = gmObject.AddComponent<GameManager>();
+    gm.mixer = &a.mixer;
+    refs_.gameManager = &gm;
+
+    // Sound player.
+    GameObject& soundObject = scene.CreateObject("SoundFX");
+    soundObject.SetTag(std::string(Tags::SoundFX));
+    for (int i = 0; i < sv::SOUND_SOURCES; ++i) soundObject.AddComponent<AudioSource>().outputMixer = &a.mixer;
+    auto& soundFX = soundObject.AddComponent<SoundFX>();
+    WireSoundFX(soundFX, a.sounds);
+    refs_.soundFX = &soundFX;
+
+    // Camera, with the slingshot as its child.
+    GameObject& cameraObject = scene.CreateObject("MainCamera");
+    cameraObject.SetTag("MainCamera");
+    cameraObject.transform().localPosition = sv::CAMERA_START;
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.fieldOfView = sv::CAMERA_FOV;
+    auto& blur = cameraObject.AddComponent<SimpleBlur>();
+    blur.BlurMaterial = &a.blurMaterial;
+    blur.Iterations = sv::BLUR_ITERATIONS;
+    blur.DownRes = sv::BLUR_DOWN_RES;
+    blur.SetEnabled(false);
+    auto& positionCamera = cameraObject.AddComponent<PositionCamera>();
+    refs_.camera = &camera;
+    refs_.positionCamera = &positionCamera;
+
+    SlingshotParts sling = BuildSlingshot(scene, cameraObject.transform(), a.slingshot, a.pouch, a.stone, soundFX);
+    refs_.projectile = sling.projectile;
+    refs_.stonePool = sling.stonePool;
+
+    // Background.
+    GameObject& background = scene.CreateObject("Background");
+    background.transform().localPosition = sv::BACKGROUND_POSITION;
+    background.AddComponent<MeshRenderer>().size = sv::BACKGROUND_SIZE;
+    auto& randomBackground = background.AddComponent<RandomBackground>();
+    for (auto& t : a.backdrops) randomBackground.textures.push_back(&t);
+    randomBackground.tintColors = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.93f, 0.82f, 1.0f}, {0.85f, 0.93f, 1.0f, 1.0f},
+                                   {0.9f, 1.0f, 0.88f, 1.0f}};
+
+    // The round's objects: the controller (with the id table), spawner, wallet, stones, score.
+    GameObject& lcObject = scene.CreateObject("LevelController");
+    lcObject.SetTag(std::string(Tags::LevelController));
+    auto& hash = lcObject.AddComponent<HashIDs>();
+    auto& lc = lcObject.AddComponent<LevelController>();
+    refs_.levelController = &lc;
+    randomBackground.hash = &hash;
+
+    GameObject& playField = scene.CreateObject("PlayField");
+    refs_.playField = &playField;
+
+    FieldParts field = BuildField(scene, playField.transform(), hash, a.target, a.shadeSquare, a.shadeCircle,
+                                  a.starDecor, a.targetController, a.approachCurve);
+    refs_.targetPool = field.targetPool;
+
+    auto& spawner = scene.CreateObject("TargetSpawner").AddComponent<TargetSpawner>();
+    refs_.spawner = &spawner;
+
+    // Bonus.
+    GameObject& bonus = scene.CreateObject("Bonus", &playField.transform());
+    {
+        auto& sprite = bonus.AddComponent<SpriteRenderer>();
+        GameObject& shade = scene.CreateObject("Shade", &bonus.transform());
+        shade.transform().localPosition = sv::SHADE_LOCAL;
+        auto& shadeSprite = shade.AddComponent<SpriteRenderer>();
+        auto& box = bonus.AddComponent<BoxCollider>();
+        box.isTrigger = true;
+        box.size = sv::BONUS_BOX;
+        auto& b = bonus.AddComponent<Bonus>();
+        b.spriteRenderer = &sprite;
+        b.shadeRenderer = &shadeSprite;
+        b.stoneDecor = &a.stoneBonus;
+        b.clockDecor = &a.clockBonus;
+        b.stoneShade = &a.stoneBonusShade;
+        b.clockShade = &a.clockBonusShade;
+        b.SetType(Bonus::BonusType::Stones);
+        bonus.SetActive(false);
+    }
+    refs_.bonus = &bonus;
+
+    // Bunny: its body (collider) is shown only while it lives.
+    GameObject& bunny = scene.CreateObject("Bunny", &playField.transform());
+    bunny.transform().localPosition = sv::FLY_TO_START;
+    bunny.AddComponent<Rigidbody>().isKinematic = true;
+    auto& bunnyScript = bunny.AddComponent<Bunny>();
+    {
+        GameObject& body = scene.CreateObject("BunnyBody", &bunny.transform());
+        body.AddComponent<SpriteRenderer>().sprite = &a.bunny;
+        auto& capsule = body.AddComponent<CapsuleCollider>();
+        capsule.isTrigger = true;
+        capsule.radius = sv::BUNNY_CAPSULE_RADIUS;
+        capsule.height = sv::BUNNY_CAPSULE_HEIGHT;
+        auto& anim = body.AddComponent<Animator>();
+        anim.controller = &a.bunnyController;
+        bunnyScript.hash = &hash;
+        bunnyScript.bunnyAnim = &anim;
+        bunnyScript.bunny = &body;
+        bunny.AddComponent<PlaceAtFieldCentre>().spawner = &spawner;
+    }
+    bunny.SetActive(false);
+    refs_.bunny = &bunny;
+    refs_.bunnyScript = &bunnyScript;
+
+    // Miss zone behind and under the field, with its markers.
+    GameObject& missZone = scene.CreateObject("MissZone");
+    auto& missed = missZone.AddComponent<MissedCollider>();
+    for (auto [center, size] : {std::pair{sv::MISS_WALL_CENTER, sv::MISS_WALL_SIZE},
+                                std::pair{sv::MISS_FLOOR_CENTER, sv::MISS_FLOOR_SIZE}}) {
+        auto& box = missZone.AddComponent<BoxCollider>();
+        box.isTrigger = true;
+        box.center = center;
+        box.size = size;
+    }
+    auto& missPool = scene.CreateObject("MissMarkers").AddComponent<ObjectsPooler>();
+    Pool(missPool, sv::MISS_MARKER_POOL, SpritePrefab("MissMarker", &a.missMark));
+    missed.missesPooler = &missPool;
+    missed.missClip = &a.missClip;
+    refs_.missZone = &missed;
+
+    // Effect pools under the field, so their clones take play-field positions.
+    auto effectPool = [&](const char* name, const Sprite* sprite) -> ObjectsPooler& {
+        auto& pool = scene.CreateObject(name, &playField.transform()).AddComponent<ObjectsPooler>();
+        Pool(pool, sv::EFFECT_POOL, SpritePrefab(name, sprite));
+        return pool;
+    };
+    ObjectsPooler& hitsPool = effectPool("HitAnimations", &a.hitBurst);
+    ObjectsPooler& hitFXPool = effectPool("HitEffects", &a.hitFX);
+    ObjectsPooler& centerShotPool = effectPool("BullsEyeEffects", &a.centerShot);
+    ObjectsPooler& bonusFXPool = effectPool("BonusEffects", &a.bonusFX);
+    auto& addScorePool = scene.CreateObject("ScorePopups", &playField.transform()).AddComponent<ObjectsPooler>();
+    Pool(addScorePool, sv::EFFECT_POOL, ScorePopupPrefab());
+    auto& starsPool = scene.CreateObject("FlyingStars", &playField.transform()).AddComponent<ObjectsPooler>();
+    Pool(starsPool, sv::STAR_POOL, FlyingStarPrefab(&a.starDecor));
+
+    // The user interface.
+    UiParts ui = BuildUi(scene, a.stoneIcon, a.button, a.hand, a.stoneIconController, a.timerController,
+                         a.starsCounterController, a.starFlyController, a.mainPanelController, a.scoreRecordController);
+
+    auto& stoneManager = ui.stonesPanel->AddComponent<StoneManager>();
+    stoneManager.stone1 = ui.stoneIcons[0];
+    stoneManager.stone2 = ui.stoneIcons[1];
+    stoneManager.stone3 = ui.stoneIcons[2];
+    stoneManager.hash = &hash;
+    stoneManager.stoneClip = &a.stoneIconClip;
+    refs_.stoneManager = &stoneManager;
+
+    auto& scoreManager = scene.CreateObject("ScoreManager").AddComponent<ScoreManager>();
+    scoreManager.scoreText = ui.scoreText;
+    scoreManager.scoreAnim = ui.scoreAnim;
+    refs_.scoreManager = &scoreManager;
+
+    auto& timer = ui.timerObject->AddComponent<Timer>();
+    timer.timer = ui.timerText;
+    timer.scoreManager = &scoreManager;
+    timer.hash = &hash;
+    timer.anim = ui.timerAnim;
+    refs_.timer = &timer;
+
+    GameObject& starsObject = scene.CreateObject("StarsManager");
+    starsObject.SetTag(std::string(Tags::StarsManager));
+    auto& stars = starsObject.AddComponent<StarsManager>();
+    stars.starsText = ui.starsText;
+    stars.starsPooler = &starsPool;
+    stars.starBlink = ui.starBlink;
+    stars.starsAnim = ui.starsAnim;
+    stars.hash = &hash;
+    stars.starFlyAnim = ui.starFlyAnim;
+    stars.starFlyFromShareClip = &a.starFlyClip;
+    stars.soundFX = &soundFX;
+    refs_.starsManager = &stars;
+
+    // Wiring of the round.
+    spawner.targetsPooler = field.targetPool;
+    spawner.levelController = &lc;
+    spawner.hash = &hash;
+    spawner.scoreManager = &scoreManager;
+    spawner.stoneManager = &stoneManager;
+    spawner.soundFX = &soundFX;
+    spawner.bonus = &bonus;
+    spawner.timer = &timer;
+
+    positionCamera.leftVisiblePoint = field.leftVisiblePoint;
+    positionCamera.rightVisiblePoint = field.rightVisiblePoint;
+    positionCamera.flyToPosition = field.flyToPosition;
+    positionCamera.testTarget = ObjectHandle(field.testTarget);
+    positionCamera.testTargetLeftSide = field.testTargetLeftSide;
+    positionCamera.testTargetRightSide = field.testTargetRightSide;
+    positionCamera.testTargetUpSide = field.testTargetUpSide;
+    positionCamera.targetSpawner = &spawner;
+
+    auto& menu = scene.CreateObject("MenuController").AddComponent<MenuController>();
+    refs_.menuController = &menu;
+    ui.Wire(menu);
+    menu.hash = &hash;
+    menu.mainPanelClip = &a.mainPanelClip;
+    menu.levelController = &lc;
+    menu.scoreManager = &scoreManager;
+    menu.starsManager = &stars;
+    menu.soundFX = &soundFX;
+    menu.projectile = sling.projectile;
+
+    lc.spawner = &spawner;
+    lc.hitClip = &a.hitClip;
+    lc.bonusFXClip = &a.bonusFXClip;
+    lc.targetPooler = field.targetPool;
+    lc.hitsPooler = &hitsPool;
+    lc.hitFXPooler = &hitFXPool;
+    lc.addScorePooler = &addScorePool;
+    lc.centerShotPooler = &centerShotPool;
+    lc.bonusFXPooler = &bonusFXPool;
+    lc.scoreManager = &scoreManager;
+    lc.starsManager = &stars;
+    lc.menuController = &menu;
+    lc.projectile = sling.projectile;
+    lc.randomBackground = &randomBackground;
+    lc.soundFX = &soundFX;
+    lc.bunny = &bunny;
+    lc.bunnyScript = &bunnyScript;
+    lc.bunnDieClip = &a.bunnyDieClip;
+    lc.stoneManager = &stoneManager;
+    lc.timer = &timer;
+
+    // Buttons.
+    ui.playButton->onClick = [&menu] { menu.PlayButtonCLicked(); };
+    ui.pauseButton->onClick = [&menu] { menu.PauseGame(true); };
+    ui.resumeButton->onClick = [&menu] { menu.PauseGame(false); };
+    a.input.uiHitTest = [&scene](glm::vec2 p) { return UiHitTest(scene, p); };
+    (void)eventManager;
+}
+
+}  // namespace game

@@ -1,0 +1,90 @@
+// The game scene: builds every object of the play scene with its components and scene values,
+// and owns the runtime systems it runs on. Every number a designer would tune lives in
+// game/scene/scene_values.h, in one place per object.
+#pragma once
+
+#include <memory>
+
+#include "game/foundation/common.h"
+
+namespace engine {
+class AudioBackend;
+class AudioSystem;
+class Camera;
+class InputSystem;
+class PhysicsWorld;
+class Renderer;
+}  // namespace engine
+
+namespace game {
+
+class Bunny;
+class EventManager;
+class GameManager;
+class LevelController;
+class MenuController;
+class MissedCollider;
+class ObjectsPooler;
+class PositionCamera;
+class Projectile;
+class ScoreManager;
+class SoundFX;
+class StarsManager;
+class StoneManager;
+class TargetSpawner;
+class Timer;
+
+// What the app, the headless runner and the tests reach directly.
+struct GameSceneRefs {
+    Camera* camera = nullptr;
+    PositionCamera* positionCamera = nullptr;
+    Projectile* projectile = nullptr;  // on the pouch object
+    GameObject* playField = nullptr;   // parent of targets and bonus
+    LevelController* levelController = nullptr;
+    MenuController* menuController = nullptr;
+    TargetSpawner* spawner = nullptr;
+    ObjectsPooler* targetPool = nullptr;
+    ObjectsPooler* stonePool = nullptr;
+    GameObject* bonus = nullptr;
+    GameObject* bunny = nullptr;
+    Bunny* bunnyScript = nullptr;
+    MissedCollider* missZone = nullptr;
+    ScoreManager* scoreManager = nullptr;
+    StoneManager* stoneManager = nullptr;
+    Timer* timer = nullptr;
+    StarsManager* starsManager = nullptr;
+    SoundFX* soundFX = nullptr;
+    GameManager* gameManager = nullptr;
+    EventManager* eventManager = nullptr;
+    PhysicsWorld* physics = nullptr;
+    InputSystem* input = nullptr;
+    Renderer* renderer = nullptr;
+    AudioSystem* audio = nullptr;
+};
+
+struct GameSceneOptions {
+    // Null backends are used when these are not given (tests, headless runs).
+    Renderer* renderer = nullptr;
+    AudioBackend* audioBackend = nullptr;
+};
+
+class GameScene {
+public:
+    // Builds the scene into `scene` (which becomes the active scene). The platform services must
+    // be installed. Awake/OnEnable run when this returns; Start runs in the first Tick.
+    GameScene(Scene& scene, const GameSceneOptions& options = {});
+    ~GameScene();
+    GameScene(const GameScene&) = delete;
+    GameScene& operator=(const GameScene&) = delete;
+
+    const GameSceneRefs& refs() const { return refs_; }
+    Scene& scene() { return scene_; }
+
+private:
+    struct Assets;
+    Scene& scene_;
+    std::unique_ptr<Assets> assets_;
+    GameSceneRefs refs_;
+};
+
+}  // namespace game

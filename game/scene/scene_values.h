@@ -1,0 +1,97 @@
+// Every value of the game scene a designer would tune, named, one block per object. World
+// axes: x right, y up, z away from the viewer; the play field's local space is the world's.
+#pragma once
+
+#include <glm/glm.hpp>
+
+namespace game::scene_values {
+
+// Main camera: straight ahead along +z, centred over the field. It starts close and the
+// framing pass pulls it back until both field markers show (about 3 units on a 9:16 screen).
+inline constexpr glm::vec3 CAMERA_START{-8.84f, 0.58f, -8.0f};
+inline constexpr float CAMERA_FOV = 60.0f;
+
+// Slingshot, a child of the camera so it keeps its place on every screen shape: the pouch sits
+// 3 units ahead, a little below the middle of the screen, and the lower half is the pull area.
+// With the pouch nearer than 4 units, a pull without finger movement is not yet full strength.
+inline constexpr glm::vec3 SLINGSHOT_LOCAL{0.0f, -0.104f, 3.0f};
+inline constexpr glm::vec3 FORK_LEFT_LOCAL{-0.32f, 0.42f, 0.0f};
+inline constexpr glm::vec3 FORK_RIGHT_LOCAL{0.32f, 0.42f, 0.0f};
+inline constexpr glm::vec3 BAND_END_LEFT_LOCAL{-0.09f, 0.0f, 0.0f};   // on the pouch
+inline constexpr glm::vec3 BAND_END_RIGHT_LOCAL{0.09f, 0.0f, 0.0f};
+inline constexpr float POUCH_PRESS_RADIUS = 0.28f;  // the finger's target around the pouch
+inline constexpr float POUCH_MASS = 0.2f;
+inline constexpr float POUCH_SPRING = 60.0f;   // brings the pouch back to rest after a release
+inline constexpr float POUCH_DAMPER = 3.0f;
+inline constexpr float RUBBER_WIDTH = 0.05f;
+inline constexpr glm::vec4 RUBBER_COLOR{0.36f, 0.2f, 0.12f, 1.0f};
+
+// Stones: fast enough to fly flat, light enough that the pull aims them.
+inline constexpr float STONE_MASS = 0.4f;
+inline constexpr float STONE_RADIUS = 0.15f;
+inline constexpr float STONE_DRAG = 0.0f;
+inline constexpr int STONE_POOL = 6;
+inline constexpr glm::vec3 GRAVITY{0.0f, -6.0f, 0.0f};
+
+// The play field: the markers fix the width that must show and the lowest target height
+// (their height + 1.5); the test target is slid to the screen edges to measure the bounds.
+inline constexpr glm::vec3 LEFT_VISIBLE_POINT{-14.02f, 0.0f, 5.0f};
+inline constexpr glm::vec3 RIGHT_VISIBLE_POINT{-3.66f, 0.0f, 5.0f};
+inline constexpr glm::vec3 FLY_TO_START{-8.84f, 4.71f, 5.0f};
+inline constexpr glm::vec3 TEST_TARGET_START{-8.84f, 4.71f, 5.0f};
+inline constexpr float TEST_TARGET_HALF = 0.8f;  // its edge markers, as far as a target's edges
+
+// Targets.
+inline constexpr int TARGET_POOL = 4;
+inline constexpr glm::vec2 TARGET_SIZE{1.6f, 1.6f};
+inline constexpr glm::vec3 TARGET_BOX{1.5f, 1.5f, 0.2f};
+inline constexpr float TARGET_CAPSULE_RADIUS = 0.75f;
+inline constexpr float TARGET_CAPSULE_HEIGHT = 1.6f;
+// The centre zone reaches farther towards the viewer than the outer volumes, so a stone that
+// flies at the centre meets it first.
+inline constexpr glm::vec3 CENTER_ZONE_BOX{0.5f, 0.5f, 2.4f};
+inline constexpr glm::vec3 STAR_DECOR_LOCAL{0.55f, 0.55f, -0.05f};
+inline constexpr glm::vec3 SHADE_LOCAL{0.12f, -0.12f, 0.05f};
+// Approach: an ease-out over one unit of curve time (0.4 s at speed 2.5).
+inline constexpr float APPROACH_CURVE_TIME = 1.0f;
+
+// Bonus object.
+inline constexpr glm::vec3 BONUS_BOX{1.2f, 1.2f, 0.6f};
+
+// Bunny, at the field's centre.
+inline constexpr float BUNNY_CAPSULE_RADIUS = 0.7f;
+inline constexpr float BUNNY_CAPSULE_HEIGHT = 1.8f;
+inline constexpr float BUNNY_DIE_SECONDS = 1.5f;
+
+// The miss zone: a wall behind the field and a floor under the flight path; a stone can cross
+// into one of them only once.
+inline constexpr glm::vec3 MISS_WALL_CENTER{-8.0f, 98.5f, 33.5f};
+inline constexpr glm::vec3 MISS_WALL_SIZE{280.0f, 203.0f, 53.0f};
+inline constexpr glm::vec3 MISS_FLOOR_CENTER{-8.0f, -21.5f, -6.5f};
+inline constexpr glm::vec3 MISS_FLOOR_SIZE{280.0f, 37.0f, 27.0f};
+inline constexpr int MISS_MARKER_POOL = 4;
+
+// Effects and their clip lengths (seconds).
+inline constexpr int EFFECT_POOL = 4;
+inline constexpr float HIT_CLIP = 0.5f;
+inline constexpr float BONUS_FX_CLIP = 1.0f;
+inline constexpr float MISS_CLIP = 1.0f;
+inline constexpr float STONE_ICON_CLIP = 0.5f;
+inline constexpr float MAIN_PANEL_CLIP = 0.4f;
+inline constexpr float STAR_FLY_FROM_SHARE_CLIP = 1.2f;
+inline constexpr float SHAKE_CLIP = 0.4f;
+inline constexpr float TIMER_UP_CLIP = 0.5f;
+inline constexpr int STAR_POOL = 4;
+
+// Backdrop, far behind the field.
+inline constexpr glm::vec3 BACKGROUND_POSITION{-8.84f, 4.5f, 40.0f};
+inline constexpr glm::vec2 BACKGROUND_SIZE{60.0f, 90.0f};
+
+// Sound: sources on the sound object.
+inline constexpr int SOUND_SOURCES = 8;
+
+// The menus' blur.
+inline constexpr int BLUR_ITERATIONS = 3;
+inline constexpr int BLUR_DOWN_RES = 2;
+
+}  // namespace game::scene_values

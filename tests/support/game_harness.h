@@ -1,0 +1,60 @@
+// The real game scene, headless, driven frame by frame through a player's inputs: presses,
+// pulls and button taps. Records every bus publish in order.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/input_system.h"
+#include "engine/render/camera.h"
+#include "game/foundation/event_manager.h"
+#include "game/scene/game_scene.h"
+#include "tests/support/test_platform.h"
+
+namespace test_support {
+
+class EventRecorder final : public game::EventObserver {
+public:
+    EventRecorder() { game::EventManager::SetObserver(this); }
+    ~EventRecorder() override { game::EventManager::SetObserver(nullptr); }
+    void OnPublish(int id) override { ids.push_back(id); }
+    int Count(int id) const;
+    std::vector<int> ids;
+};
+
+class GameHarness {
+public:
+    static constexpr float kDt = 1.0f / 60.0f;
+
+    // A launch on the given platform; `firstStart` false writes "first_start" before it, so the
+    // game opens on the main panel instead of the tutorial.
+    explicit GameHarness(TestPlatform& platform, bool firstStart = false);
+    ~GameHarness();
+
+    const game::GameSceneRefs& refs() const { return game_->refs(); }
+    engine::Scene& scene() { return platform_.scene(); }
+
+    void Frames(int n);
+    void Seconds(float s) { Frames(static_cast<int>(s / kDt + 0.5f)); }
+
+    // The pouch's place on the screen.
+    glm::vec2 PouchOnScreen() const;
+    // Press on the pouch, drag by (dx, dy) pixels over `seconds` (at least one drag frame unless
+    // seconds is 0: then the release comes in the press's frame), release.
+    void Pull(glm::vec2 delta, float seconds = 0.2f);
+    // Taps a button by its object name; false when the button could not be tapped.
+    bool Click(std::string_view name);
+    // From the main panel: play a round in the current mode.
+    void Play();
+
+    glm::vec2 ScreenOf(glm::vec3 world) const;
+    // A pull that sends a stone to this world point (found by trying, as a player would).
+    glm::vec2 AimAt(glm::vec3 world) const;
+
+private:
+    TestPlatform& platform_;
+    std::unique_ptr<game::GameScene> game_;
+};
+
+}  // namespace test_support
