@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/headless/headless.h"
 #include "app/profile_tools.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs_json.h"
@@ -22,6 +23,7 @@ constexpr const char* kHelp =
     "  tarvonix profile [options]         print the player profile as the game loads it (JSON)\n"
     "  tarvonix prefs export [options]    print every stored preference as JSON\n"
     "  tarvonix prefs import FILE [opts]  replace the stored preferences with FILE's (a backup)\n"
+    "  tarvonix --headless [options]      play with no window (see tarvonix --headless --help)\n"
     "\n"
     "options:\n"
     "  --data-dir DIR   the player's data directory (default $XDG_DATA_HOME/tarvonix)\n"
@@ -104,6 +106,8 @@ int RunTool(Args& args) {
 }  // namespace
 
 int RunCli(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--headless") return RunHeadless(argc, argv);
     Args args = Parse(argc, argv);
     if (!args.error.empty()) return Fail(args.error + " (see tarvonix --help)");
     if (args.help) {

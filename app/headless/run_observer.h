@@ -46,6 +46,7 @@ public:
     // "$DATA" in logged text, so that runs in different folders give the same trace.
     RunObserver(TraceWriter* trace, std::string dataDir) : trace_(trace), dataDir_(std::move(dataDir)) {}
 
+    void SetDataDir(std::string dataDir) { dataDir_ = std::move(dataDir); }
     RunStats& stats() { return stats_; }
     const RunStats& stats() const { return stats_; }
     TraceWriter* trace() { return trace_; }

@@ -2,7 +2,7 @@
 // them and a default state. Built once by the scene and shared by every animator that uses it.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>

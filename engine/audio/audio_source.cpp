@@ -70,6 +70,10 @@ bool AudioSource::isPlaying() const {
     return system_ && system_->backend().GetState(voice_) == VoiceState::Playing;
 }
 
+bool AudioSource::isPaused() const {
+    return system_ && system_->backend().GetState(voice_) == VoiceState::Paused;
+}
+
 float AudioSource::time() const { return system_ ? system_->backend().GetPosition(voice_) : 0.0f; }
 
 void AudioSource::OnDisable() { Stop(); }

@@ -32,6 +32,8 @@ public:
     void UnPause();
     // False once a non-looping clip played to its end, after Stop, and while paused.
     bool isPlaying() const;
+    // Paused with a position held (UnPause goes on from it).
+    bool isPaused() const;
     // Playback position in seconds into the clip. It hides Component::time() on purpose, as the
     // source's own clock; the frame clock stays reachable as scene().time().
     float time() const;

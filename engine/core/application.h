@@ -14,6 +14,7 @@ class Clock;
 class Analytics;
 class AppServices;
 class MainLoopQueue;
+class GamesService;
 }  // namespace platform
 
 namespace engine {
@@ -27,6 +28,7 @@ struct PlatformServices {
     platform::Analytics* analytics = nullptr;
     platform::AppServices* appServices = nullptr;
     platform::MainLoopQueue* mainLoop = nullptr;
+    platform::GamesService* gamesService = nullptr;  // the online games service client, once signed in
     std::string dataDir;
     std::string systemLanguage = "en";  // two-letter code of the user's locale
     std::optional<std::uint32_t> seed;  // the random generator's seed instead of the clock (--seed)

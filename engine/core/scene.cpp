@@ -209,6 +209,9 @@ void Scene::DestroyNow(GameObject& object) {
         EraseValue(pendingStart_, c.get());
     }
     object.destroyed_ = true;
+    // A child may be queued on its own as well; it goes here with its parent, so its queued
+    // pointer must not outlive it.
+    EraseValue(pendingDestroy_, &object);
     object.transform().SetParent(nullptr);
     const std::uint32_t id = object.id();
     auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == &object; });

@@ -23,13 +23,14 @@ AudioSource* SoundFX::Source(int index) const {
 int SoundFX::ChooseSource() {
     for (int i = 0; i < audioLength; ++i) {
         const AudioSource* source = Source(i);
-        if (source && !source->isPlaying()) {
+        // A paused source still holds its sound (the monster's loop while the game is paused).
+        if (source && !source->isPlaying() && !source->isPaused()) {
             audioNum = i;
             break;
         }
     }
     if (AudioSource* source = Source(audioNum)) {
-        if (source->isPlaying()) source->Stop();
+        if (source->isPlaying() || source->isPaused()) source->Stop();
         source->loop = false;
     }
     return audioNum;

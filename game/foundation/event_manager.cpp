@@ -7,7 +7,9 @@
 namespace game {
 
 EventManager* EventManager::Live() {
-    return eventManager && eventManagerObject.get() == &eventManager->gameObject() ? eventManager : nullptr;
+    // Only the handle may be asked first: once the bus's object (or its scene) is gone, the
+    // pointer dangles and must not be read.
+    return eventManagerObject.get() ? eventManager : nullptr;
 }
 
 EventManager* EventManager::instance() {

@@ -51,7 +51,8 @@ int ParseId(const char* text) {
 
 GameManager* GameManager::Instance() {
     std::lock_guard lock(_lock);
-    if (!instance || instanceObject.get() != &instance->gameObject()) {
+    // The handle first: once the manager's object (or its scene) is gone, the pointer dangles.
+    if (!instance || !instanceObject.get()) {
         Scene* scene = Application::activeScene();
         instance = scene ? scene->FindObjectOfType<GameManager>() : nullptr;
         instanceObject = ObjectHandle(instance ? &instance->gameObject() : nullptr);
@@ -262,7 +263,7 @@ bool GameManager::ParseMessages(std::string_view code, std::unordered_map<int, s
 void GameManager::LoadI18N() {
     I18N.clear();
     platform::Log::Info("gameLang = " + gameLang);
-    ParseMessages(gameLang, I18N, true);
+    const bool documentRead = ParseMessages(gameLang, I18N, true);
     // Every id the interface shows must read as something: English, then the id's name.
     std::unordered_map<int, std::string> english;
     bool englishLoaded = false;
@@ -275,7 +276,8 @@ void GameManager::LoadI18N() {
         I18N.emplace(e.id, it != english.end() ? it->second : std::string(e.name));
         missing += (missing.empty() ? "" : ", ") + std::string(e.name);
     }
-    if (!missing.empty())
+    // A document that could not be read has said so already; only gaps in a readable one are news.
+    if (!missing.empty() && documentRead)
         platform::Log::Warning("Messages for \"" + gameLang + "\" lack " + missing + "; showing fallback texts");
 }
 

@@ -22,6 +22,7 @@
 #include "game/targets/target_spawner.h"
 #include "platform/analytics/analytics.h"
 #include "platform/files/files.h"
+#include "platform/games_service/games_service.h"
 #include "platform/image/jpeg.h"
 #include "platform/log/log.h"
 
@@ -29,6 +30,12 @@ namespace game {
 
 void LevelController::Awake() {
     GM = GameManager::Instance();
+    // Made once and reused for every report.
+    achievementDone_ = [](bool success) {
+        if (success) return;
+        Application::services().analytics->LogEvent(Constants::ANALYTIC_EVENT_GP_ACHIEVE_FAILURE);
+        platform::Log::Info("Achievement failure");
+    };
     if (Camera* cam = Camera::main()) blur = cam->gameObject().GetComponent<SimpleBlur>();
 }
 
@@ -186,10 +193,10 @@ void LevelController::HandleCenterAchievements() {
 }
 
 void LevelController::Achievement(std::string_view name) {
-    (void)name;
-    // Without an activated games-service client achievements are skipped; the report of the
-    // progress (100, with the failure line and analytics event) comes with that client.
     if (!GM->GPActivated) return;
+    platform::GamesService* service = Application::services().gamesService;
+    if (!service) return;
+    service->ReportProgress(name, 100.0, achievementDone_);
 }
 
 void LevelController::BonusHit() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,7 @@ private:
     WaitSeconds bonusFXDelay;
     WaitSeconds bunnyDieDelay;
     char popupText_[16] = {};
+    std::function<void(bool)> achievementDone_;
 };
 
 }  // namespace game

@@ -94,29 +94,35 @@ private:
     std::string path_;
 };
 
+// Which per-frame hooks a JournalProbe writes down (all of them are counted).
+enum class FrameHooks {
+    None,
+    UpdateOnly,  // Update and LateUpdate, not the FixedUpdate of each physics step
+    All,
+};
+
 // A component that writes "<label>.<Hook>" to a journal for each hook it gets, and runs an
-// optional action of the test in some of them. Per-frame hooks are counted, and written only
-// when writeFrameHooks is set.
+// optional action of the test in some of them.
 class JournalProbe : public engine::Component {
 public:
     using Action = std::function<void(JournalProbe&)>;
-    JournalProbe(std::vector<std::string>& journal, std::string label, bool writeFrameHooks = true)
-        : journal_(journal), label_(std::move(label)), writeFrameHooks_(writeFrameHooks) {}
+    JournalProbe(std::vector<std::string>& journal, std::string label, FrameHooks frameHooks = FrameHooks::UpdateOnly)
+        : journal_(journal), label_(std::move(label)), frameHooks_(frameHooks) {}
 
     void Awake() override { Note("Awake", onAwake); }
     void OnEnable() override { Note("OnEnable", onEnable); }
     void Start() override { Note("Start", onStart); }
     void FixedUpdate() override {
         ++fixedUpdates;
-        NoteFrame("FixedUpdate", onFixedUpdate);
+        NoteFrame("FixedUpdate", onFixedUpdate, frameHooks_ == FrameHooks::All);
     }
     void Update() override {
         ++updates;
-        NoteFrame("Update", onUpdate);
+        NoteFrame("Update", onUpdate, frameHooks_ != FrameHooks::None);
     }
     void LateUpdate() override {
         ++lateUpdates;
-        NoteFrame("LateUpdate", onLateUpdate);
+        NoteFrame("LateUpdate", onLateUpdate, frameHooks_ != FrameHooks::None);
     }
     void OnDisable() override { Note("OnDisable", onDisable); }
     void OnApplicationQuit() override { Note("OnApplicationQuit", nullptr); }
@@ -135,14 +141,14 @@ private:
         journal_.push_back(label_ + "." + hook);
         if (action) action(*this);
     }
-    void NoteFrame(const char* hook, const Action& action) {
-        if (writeFrameHooks_) journal_.push_back(label_ + "." + hook);
+    void NoteFrame(const char* hook, const Action& action, bool write) {
+        if (write) journal_.push_back(label_ + "." + hook);
         if (action) action(*this);
     }
 
     std::vector<std::string>& journal_;
     std::string label_;
-    bool writeFrameHooks_;
+    FrameHooks frameHooks_;
 };
 
 // The lines of a capture at one level.

@@ -11,6 +11,7 @@
 namespace {
 
 using engine::Scene;
+using test_support::FrameHooks;
 using test_support::JournalProbe;
 using Journal = std::vector<std::string>;
 
@@ -44,7 +45,7 @@ TEST(ComponentLifecycle, OneFrameRunsItsPhasesInOrder) {
     scene.AddSystem(system);
 
     auto& object = scene.CreateObject("a");
-    auto& probe = object.AddComponent<JournalProbe>(journal, "a");
+    auto& probe = object.AddComponent<JournalProbe>(journal, "a", FrameHooks::All);
     probe.StartSequence(WriteAfterNextFrame(journal, "seq.NextFrame"));
     probe.onUpdate = [&](JournalProbe& self) {
         self.StartSequence(WriteAtEndOfFrame(journal, "seq.EndOfFrame"));

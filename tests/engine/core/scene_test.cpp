@@ -14,6 +14,7 @@ namespace {
 using engine::GameObject;
 using engine::ObjectHandle;
 using engine::Scene;
+using test_support::FrameHooks;
 using test_support::JournalProbe;
 using Journal = std::vector<std::string>;
 
@@ -31,13 +32,13 @@ TEST(SceneDestroy, AnObjectGoesAtTheEndOfTheFrameWithItsChildren) {
     Scene scene;
     Journal journal;
     auto& parent = scene.CreateObject("parent");
-    parent.AddComponent<JournalProbe>(journal, "p", false);
+    parent.AddComponent<JournalProbe>(journal, "p", FrameHooks::None);
     auto& child = scene.CreateObject("child", &parent.transform());
-    child.AddComponent<JournalProbe>(journal, "c", false);
+    child.AddComponent<JournalProbe>(journal, "c", FrameHooks::None);
     ObjectHandle parentHandle(&parent);
     ObjectHandle childHandle(&child);
 
-    auto& killer = scene.CreateObject("killer").AddComponent<JournalProbe>(journal, "k", false);
+    auto& killer = scene.CreateObject("killer").AddComponent<JournalProbe>(journal, "k", FrameHooks::None);
     bool stillThereInLateUpdate = false;
     killer.onUpdate = [&](JournalProbe& self) {
         if (self.updates == 1) self.scene().Destroy(parent);
@@ -76,9 +77,9 @@ TEST_P(SceneDestroyBoth, AChildAndItsParentDestroyedInOneFrameGoOnceEach) {
     Scene scene;
     Journal journal;
     auto& parent = scene.CreateObject("parent");
-    parent.AddComponent<JournalProbe>(journal, "p", false);
+    parent.AddComponent<JournalProbe>(journal, "p", FrameHooks::None);
     auto& child = scene.CreateObject("child", &parent.transform());
-    child.AddComponent<JournalProbe>(journal, "c", false);
+    child.AddComponent<JournalProbe>(journal, "c", FrameHooks::None);
     ObjectHandle parentHandle(&parent);
     ObjectHandle childHandle(&child);
 

@@ -18,6 +18,7 @@ using engine::Scene;
 using engine::Sequence;
 using engine::WaitSeconds;
 using engine::WaitUntil;
+using test_support::FrameHooks;
 using test_support::JournalProbe;
 using Journal = std::vector<std::string>;
 
@@ -221,7 +222,7 @@ TEST_F(SequenceTest, ANamedSequenceStopsByNameAndTheOthersGoOn) {
 
     // Another component's sequence of the same name is its own.
     int elsewhere = 0;
-    auto& other = scene.CreateObject("other").AddComponent<JournalProbe>(journal, "other", false);
+    auto& other = scene.CreateObject("other").AddComponent<JournalProbe>(journal, "other", FrameHooks::None);
     other.StartSequence("Blink", CountFrames(elsewhere));
     probe->StopSequence("Blink");
     scene.Tick(kFrame);
@@ -241,7 +242,7 @@ Sequence NestedWait(int& alive) {
 
 TEST_F(SequenceTest, AllSequencesOfAComponentEndWhenItsObjectBecomesInactive) {
     auto& parent = scene.CreateObject("parent");
-    auto& owner = scene.CreateObject("child", &parent.transform()).AddComponent<JournalProbe>(journal, "c", false);
+    auto& owner = scene.CreateObject("child", &parent.transform()).AddComponent<JournalProbe>(journal, "c", FrameHooks::None);
     int count = 0;
     int alive = 0;
     int runningInOnDisable = -1;
@@ -297,7 +298,7 @@ class SequenceSelfStop : public SequenceTest, public ::testing::WithParamInterfa
 
 TEST_P(SequenceSelfStop, ASequenceThatSwitchesItsOwnObjectOffEnds) {
     const SelfStopCase& c = GetParam();
-    auto& owner = scene.CreateObject("self").AddComponent<JournalProbe>(journal, "self", false);
+    auto& owner = scene.CreateObject("self").AddComponent<JournalProbe>(journal, "self", FrameHooks::None);
     int alive = 0;
     const std::size_t framesBefore = engine::GetSequenceFramePoolStats().liveFrames;
     owner.StartSequence(c.nested ? AroundSwitchOff(*this, owner, alive, c.waitsAfter)
@@ -311,12 +312,12 @@ TEST_P(SequenceSelfStop, ASequenceThatSwitchesItsOwnObjectOffEnds) {
     EXPECT_EQ(engine::GetSequenceFramePoolStats().liveFrames, framesBefore);
     owner.gameObject().SetActive(true);
     for (int i = 0; i < 3; ++i) scene.Tick(kFrame);
-    Journal expected{"self.OnDisable", "goes on to its next wait f2"};
+    Journal expected{"self.Start", "self.OnDisable", "goes on to its next wait f2"};
     if (c.nested && !c.waitsAfter) expected.push_back("caller goes on f2");
     expected.push_back("self.OnEnable");
-    Journal seen;
+    Journal seen;  // without the fixture's own probe and the renders
     for (const std::string& line : journal)
-        if (line.rfind("Render", 0) != 0) seen.push_back(line);
+        if (line.rfind("Render", 0) != 0 && line.rfind("owner.", 0) != 0) seen.push_back(line);
     EXPECT_EQ(seen, expected);
 }
 
@@ -333,7 +334,7 @@ Sequence MustNotRun(int& ran) {
 }
 
 TEST_F(SequenceTest, ASequenceStartedOnAnInactiveObjectLogsAnErrorAndDoesNotRun) {
-    auto& owner = scene.CreateObject("Sleeper").AddComponent<JournalProbe>(journal, "s", false);
+    auto& owner = scene.CreateObject("Sleeper").AddComponent<JournalProbe>(journal, "s", FrameHooks::None);
     owner.gameObject().SetActive(false);
     const std::size_t framesBefore = engine::GetSequenceFramePoolStats().liveFrames;
     int ran = 0;

@@ -11,6 +11,7 @@ namespace {
 
 using engine::GameObject;
 using game::ObjectsPooler;
+using test_support::FrameHooks;
 using test_support::JournalProbe;
 using Journal = std::vector<std::string>;
 
@@ -23,7 +24,7 @@ protected:
         pool_->pooledObject = [this](engine::Scene& s, engine::Transform* parent) -> GameObject& {
             ++built;
             GameObject& stone = s.CreateObject("Stone" + std::to_string(built), parent);
-            stone.AddComponent<JournalProbe>(journal, "stone" + std::to_string(built), false);
+            stone.AddComponent<JournalProbe>(journal, "stone" + std::to_string(built), FrameHooks::None);
             return stone;
         };
         return *pool_;

@@ -1,0 +1,573 @@
+#include "app/headless/headless.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "app/app_platform.h"
+#include "app/headless/autoplay.h"
+#include "app/headless/input_feed.h"
+#include "app/headless/run_observer.h"
+#include "app/headless/script.h"
+#include "app/headless/trace_writer.h"
+#include "engine/core/application.h"
+#include "engine/core/scene.h"
+#include "engine/input/input_system.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/ui/widgets.h"
+#include "game/effects/sound_fx.h"
+#include "game/foundation/event_manager.h"
+#include "game/foundation/game_manager.h"
+#include "game/foundation/game_trace.h"
+#include "game/menus/menu_controller.h"
+#include "game/round/projectile.h"
+#include "game/scene/game_scene.h"
+#include "platform/analytics/analytics.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/log/log.h"
+#include "platform/prefs/pref_store.h"
+
+namespace app::headless {
+
+const char* const kHeadlessHelp =
+    "usage: tarvonix --headless [options]\n"
+    "\n"
+    "Runs the game with no window and no sound at a fixed frame time; the same options give the\n"
+    "same run. A run needs an end: --rounds, --seconds or a quit line in its script.\n"
+    "\n"
+    "  --data-dir DIR    the player's data directory (default $XDG_DATA_HOME/tarvonix)\n"
+    "  --lang CODE       language instead of the system's\n"
+    "  --seed N          seed of the game's random generator (default: from the run's fixed clock)\n"
+    "  --size WxH        screen size in pixels (default 1080x1920)\n"
+    "  --dt SECONDS      frame time, 0.001 to 0.25 (default 1/60)\n"
+    "  --script FILE     timed inputs (docs/controls.md)\n"
+    "  --autoplay        the built-in player starts rounds and shoots\n"
+    "  --skill S         its aim, 0 to 1 (default 0.8)\n"
+    "  --rounds N        end after N rounds have ended and the main panel has come up\n"
+    "  --seconds S       end after S seconds\n"
+    "  --trace FILE      write what happens, one JSON object per line (docs/trace.md)\n"
+    "  --record FILE     write the seed, frame time, size and every input as a script\n"
+    "  --replay FILE     play a record back: its seed, frame time, size and inputs\n"
+    "\n"
+    "Prints one JSON summary line at the end. Exit code 0, or 1 when the game logged an error\n"
+    "line, or 2 when the options, the script or a file were not usable.\n";
+
+namespace {
+
+bool ParseNumber(std::string_view text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+template <class T>
+bool ParseWhole(std::string_view text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    HeadlessOptions o;
+    bool seedGiven = false, dtGiven = false, sizeGiven = false, skillGiven = false;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") continue;
+        if (arg == "--help" || arg == "-h") {
+            result.help = true;
+            return result;
+        }
+        if (arg == "--autoplay") {
+            o.autoplay = true;
+            continue;
+        }
+        const bool known = arg == "--data-dir" || arg == "--lang" || arg == "--seed" || arg == "--size" ||
+                           arg == "--dt" || arg == "--script" || arg == "--skill" || arg == "--rounds" ||
+                           arg == "--seconds" || arg == "--trace" || arg == "--record" || arg == "--replay";
+        if (!known) return fail("unknown option " + arg);
+        if (!value(v)) return fail(arg + " needs a value");
+        if (arg == "--data-dir") {
+            o.dataDir = v;
+        } else if (arg == "--lang") {
+            o.language = v;
+        } else if (arg == "--seed") {
+            std::uint32_t seed = 0;
+            if (!ParseWhole(v, seed)) return fail("--seed takes a whole number from 0 to 4294967295, not " + v);
+            o.seed = seed;
+            seedGiven = true;
+        } else if (arg == "--size") {
+            const std::size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseWhole(std::string_view(v).substr(0, x), w) ||
+                !ParseWhole(std::string_view(v).substr(x + 1), h) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+                return fail("--size takes WIDTHxHEIGHT in pixels, such as 1080x1920, not " + v);
+            o.size = glm::ivec2(w, h);
+            sizeGiven = true;
+        } else if (arg == "--dt") {
+            double dt = 0.0;
+            if (!ParseNumber(v, dt) || dt < 0.001 || dt > 0.25)
+                return fail("--dt takes a frame time from 0.001 to 0.25 seconds, not " + v);
+            o.dt = static_cast<float>(dt);
+            dtGiven = true;
+        } else if (arg == "--script") {
+            o.scriptPath = v;
+        } else if (arg == "--skill") {
+            double s = 0.0;
+            if (!ParseNumber(v, s) || s < 0.0 || s > 1.0) return fail("--skill takes a number from 0 to 1, not " + v);
+            o.skill = static_cast<float>(s);
+            skillGiven = true;
+        } else if (arg == "--rounds") {
+            int n = 0;
+            if (!ParseWhole(v, n) || n < 1) return fail("--rounds takes a whole number of rounds, 1 or more, not " + v);
+            o.rounds = n;
+        } else if (arg == "--seconds") {
+            double s = 0.0;
+            if (!ParseNumber(v, s) || s <= 0.0) return fail("--seconds takes a time in seconds above 0, not " + v);
+            o.seconds = s;
+        } else if (arg == "--trace") {
+            o.tracePath = v;
+        } else if (arg == "--record") {
+            o.recordPath = v;
+        } else if (arg == "--replay") {
+            o.replayPath = v;
+        }
+    }
+    if (skillGiven && !o.autoplay) return fail("--skill is the autoplay's; add --autoplay");
+    if (!o.replayPath.empty()) {
+        if (!o.scriptPath.empty() || o.autoplay) return fail("--replay plays its own inputs; it takes no --script or --autoplay");
+        if (seedGiven || dtGiven || sizeGiven || o.language)
+            return fail("--replay takes the seed, frame time, size and language from its file");
+    }
+    result.options = o;
+    return result;
+}
+
+namespace {
+
+// The run: the platform, the scene, the observers, and the feed of inputs.
+class HeadlessRun final : public InputFeed {
+public:
+    HeadlessRun(const HeadlessOptions& options, Script script) : options_(options), script_(std::move(script)) {}
+    RunResult Execute();
+
+    void Press(glm::vec2 position) override;
+    void Move(glm::vec2 position) override;
+    void Release() override;
+    bool Click(std::string_view name) override;
+    void KeyBack() override;
+    void Pull(glm::vec2 drag, float seconds) override;
+    bool Busy() const override { return !gestures_.empty(); }
+
+private:
+    struct Gesture {
+        enum class Type { Pull, KeyUp } type = Type::Pull;
+        std::uint64_t start = 0;  // the press's frame
+        glm::vec2 press{0.0f};
+        glm::vec2 drag{0.0f};
+        int steps = 0;
+    };
+
+    double TimeOf(std::uint64_t frame) const { return static_cast<double>(frame) * dt_; }
+    void Record(ScriptInput input);
+    void TracePointer(std::string_view op, glm::vec2 position);
+    void StepGestures();
+    // Feeds the script's inputs that are due; false once a quit line is reached.
+    bool FeedScript();
+    bool MainPanelUp() const;
+
+    const HeadlessOptions& options_;
+    Script script_;
+    std::size_t nextInput_ = 0;
+    double dt_ = 1.0 / 60.0;
+    std::uint64_t frame_ = 0;
+
+    std::FILE* traceFile_ = nullptr;
+    std::FILE* recordFile_ = nullptr;
+    std::unique_ptr<TraceWriter> trace_;
+    std::unique_ptr<RunObserver> observer_;
+    engine::Scene* scene_ = nullptr;
+    const game::GameSceneRefs* refs_ = nullptr;
+    std::vector<Gesture> gestures_;
+    glm::vec2 pointer_{0.0f};
+};
+
+void HeadlessRun::Record(ScriptInput input) {
+    if (!recordFile_) return;
+    input.time = TimeOf(frame_);
+    const std::string line = FormatScriptInput(input);
+    std::fprintf(recordFile_, "%s\n", line.c_str());
+}
+
+void HeadlessRun::TracePointer(std::string_view op, glm::vec2 position) {
+    if (TraceWriter* t = observer_->trace())
+        t->Begin("input").String("op", op).Number("x", position.x).Number("y", position.y).End();
+}
+
+void HeadlessRun::Press(glm::vec2 position) {
+    pointer_ = position;
+    TracePointer("press", position);
+    Record({.kind = ScriptInput::Kind::Press, .position = position});
+    refs_->input->PointerDown(0, position);
+}
+
+void HeadlessRun::Move(glm::vec2 position) {
+    pointer_ = position;
+    TracePointer("move", position);
+    Record({.kind = ScriptInput::Kind::Move, .position = position});
+    refs_->input->PointerMove(0, position);
+}
+
+void HeadlessRun::Release() {
+    TracePointer("release", pointer_);
+    Record({.kind = ScriptInput::Kind::Release});
+    refs_->input->PointerUp(0, pointer_);
+}
+
+bool HeadlessRun::Click(std::string_view name) {
+    if (TraceWriter* t = observer_->trace()) t->Begin("input").String("op", "click").String("name", name).End();
+    Record({.kind = ScriptInput::Kind::Click, .name = std::string(name)});
+    // The first button of that name that is up; else the first of that name, which refuses.
+    engine::Button* button = nullptr;
+    for (const auto& object : scene_->objects()) {
+        if (object->destroyed() || object->name() != name) continue;
+        auto* b = object->GetComponent<engine::Button>();
+        if (!b) continue;
+        if (!button || (!button->gameObject().activeInHierarchy() && object->activeInHierarchy())) button = b;
+    }
+    if (!button) {
+        platform::Log::Warning("Headless: no button is named " + std::string(name));
+        return false;
+    }
+    if (!button->Click()) {
+        platform::Log::Warning("Headless: the button " + std::string(name) + " is not up or not interactable; the tap did nothing");
+        return false;
+    }
+    return true;
+}
+
+void HeadlessRun::KeyBack() {
+    if (TraceWriter* t = observer_->trace()) t->Begin("input").String("op", "key").String("key", "back").Bool("down", true).End();
+    Record({.kind = ScriptInput::Kind::Key, .name = "back"});
+    refs_->input->KeyDown(engine::Key::Back);
+    gestures_.push_back({.type = Gesture::Type::KeyUp, .start = frame_});
+}
+
+void HeadlessRun::Pull(glm::vec2 drag, float seconds) {
+    const glm::vec3 pouch = refs_->camera->WorldToScreenPoint(refs_->projectile->transform().position());
+    const glm::vec2 press(pouch);
+    Press(press);
+    if (seconds <= 0.0f) {
+        Release();
+        return;
+    }
+    const int steps = std::max(1, static_cast<int>(std::lround(static_cast<double>(seconds) / dt_)));
+    gestures_.push_back({.type = Gesture::Type::Pull, .start = frame_, .press = press, .drag = drag, .steps = steps});
+}
+
+void HeadlessRun::StepGestures() {
+    for (std::size_t i = 0; i < gestures_.size();) {
+        Gesture& g = gestures_[i];
+        const std::uint64_t k = frame_ - g.start;
+        bool done = false;
+        if (g.type == Gesture::Type::KeyUp) {
+            if (TraceWriter* t = observer_->trace())
+                t->Begin("input").String("op", "key").String("key", "back").Bool("down", false).End();
+            refs_->input->KeyUp(engine::Key::Back);
+            done = true;
+        } else if (k <= static_cast<std::uint64_t>(g.steps)) {
+            Move(g.press + g.drag * (static_cast<float>(k) / static_cast<float>(g.steps)));
+        } else {
+            Release();
+            done = true;
+        }
+        if (done)
+            gestures_.erase(gestures_.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+bool HeadlessRun::FeedScript() {
+    while (nextInput_ < script_.inputs.size() && FrameOfTime(script_.inputs[nextInput_].time, dt_) <= frame_) {
+        const ScriptInput& in = script_.inputs[nextInput_++];
+        switch (in.kind) {
+            case ScriptInput::Kind::Press: Press(in.position); break;
+            case ScriptInput::Kind::Move: Move(in.position); break;
+            case ScriptInput::Kind::Release: Release(); break;
+            case ScriptInput::Kind::Pull: Pull(in.position, in.seconds); break;
+            case ScriptInput::Kind::Click: Click(in.name); break;
+            case ScriptInput::Kind::Key: KeyBack(); break;
+            case ScriptInput::Kind::Quit: return false;
+        }
+    }
+    return true;
+}
+
+bool HeadlessRun::MainPanelUp() const {
+    const game::MenuController* menu = refs_->menuController;
+    return menu && menu->mainPanel && menu->mainPanel->activeInHierarchy();
+}
+
+struct ObserverInstall {
+    ~ObserverInstall() {
+        game::GameTrace::sink = nullptr;
+        game::EventManager::SetObserver(nullptr);
+        game::SoundFX::SetObserver(nullptr);
+        if (prefs) prefs->SetObserver(nullptr);
+        if (analytics) analytics->SetObserver(nullptr);
+        if (log) platform::Log::Detach(log);
+    }
+    platform::PrefStore* prefs = nullptr;
+    platform::Analytics* analytics = nullptr;
+    platform::LogSink* log = nullptr;
+};
+
+std::string JsonList(const std::vector<int>& values) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) s += (i ? "," : "") + std::to_string(values[i]);
+    return s + "]";
+}
+
+RunResult HeadlessRun::Execute() {
+    RunResult result;
+    auto cannot = [&](std::string message) {
+        result.exitCode = 2;
+        result.error = std::move(message);
+        return result;
+    };
+    dt_ = static_cast<double>(options_.dt);
+
+    struct Files {
+        ~Files() {
+            if (trace) std::fclose(trace);
+            if (record) std::fclose(record);
+        }
+        std::FILE* trace = nullptr;
+        std::FILE* record = nullptr;
+    } files;
+    if (!options_.tracePath.empty()) {
+        files.trace = std::fopen(options_.tracePath.c_str(), "w");
+        if (!files.trace) return cannot("cannot write the trace file " + options_.tracePath);
+    }
+    if (!options_.recordPath.empty()) {
+        files.record = std::fopen(options_.recordPath.c_str(), "w");
+        if (!files.record) return cannot("cannot write the record file " + options_.recordPath);
+    }
+    traceFile_ = files.trace;
+    recordFile_ = files.record;
+    if (traceFile_) {
+        std::FILE* out = traceFile_;
+        trace_ = std::make_unique<TraceWriter>([out](std::string_view line) { std::fwrite(line.data(), 1, line.size(), out); });
+    }
+    observer_ = std::make_unique<RunObserver>(trace_.get(), std::string());
+
+    ObserverInstall install;
+    platform::Log::Attach(observer_.get());
+    install.log = observer_.get();
+
+    AppPlatform platformServices;
+    AppOptions appOptions;
+    appOptions.dataDir = options_.dataDir;
+    appOptions.language = options_.language;
+    appOptions.deterministic = true;
+    appOptions.quietInfo = true;  // the whole log is in the trace and the log file
+    std::string error;
+    if (!platformServices.Open(appOptions, &error)) return cannot(error);
+    observer_->SetDataDir(platformServices.dataDir());
+    platformServices.Install();
+    platform::ManualClock& clock = *platformServices.manualClock();
+    const std::int64_t startTicks = clock.NowTicks();
+    // Without --seed, the seed the game would take from the clock at its start, said out loud.
+    const std::uint32_t seed =
+        options_.seed.value_or(static_cast<std::uint32_t>(static_cast<std::uint64_t>(startTicks) & 0xFFFFFFFFu));
+    platformServices.services().seed = seed;
+    engine::Screen::SetResolution(options_.size.x, options_.size.y);
+    engine::Application::ResetQuit();
+
+    game::GameTrace::sink = observer_.get();
+    game::EventManager::SetObserver(observer_.get());
+    game::SoundFX::SetObserver(observer_.get());
+    platformServices.prefs().SetObserver(observer_.get());
+    install.prefs = &platformServices.prefs();
+    if (platform::Analytics* analytics = platformServices.services().analytics) {
+        analytics->SetObserver(observer_.get());
+        install.analytics = analytics;
+    }
+
+    if (recordFile_) {
+        std::fprintf(recordFile_, "# seed %u\n# dt %s\n# size %dx%d\n", seed, ShortestFloat(options_.dt).c_str(),
+                     options_.size.x, options_.size.y);
+        if (options_.language) std::fprintf(recordFile_, "# lang %s\n", options_.language->c_str());
+    }
+
+    engine::Scene scene;
+    scene_ = &scene;
+    platform::MainLoopQueue& mainLoop = platformServices.mainLoop();
+    scene.onFrameStart = [&mainLoop] { mainLoop.Drain(); };
+    if (trace_) trace_->SetFrame(0, 0.0);
+    game::GameScene gameScene(scene);
+    refs_ = &gameScene.refs();
+
+    std::unique_ptr<Autoplay> bot;
+    if (options_.autoplay) {
+        AutoplaySettings settings;
+        settings.skill = options_.skill;
+        bot = std::make_unique<Autoplay>(*refs_, settings, seed, options_.dt);
+    }
+
+    const std::uint64_t endFrame = options_.seconds ? FrameOfTime(*options_.seconds, dt_) : ~std::uint64_t{0};
+    const std::uint64_t limitFrame =
+        (!options_.seconds && options_.rounds) ? FrameOfTime(options_.secondsLimit, dt_) : ~std::uint64_t{0};
+    int roundsSeen = 0;
+    bool panelWasUp = false;
+    bool endAfterFrame = false;
+    for (frame_ = 0;; ++frame_) {
+        const double time = TimeOf(frame_);
+        if (trace_) trace_->SetFrame(frame_, time);
+        clock.Set(startTicks + std::llround(time * static_cast<double>(platform::kTicksPerSecond)));
+        if (endAfterFrame || frame_ >= endFrame) break;
+        if (frame_ >= limitFrame) {
+            platform::Log::Warning("Headless: stopped at the time limit before " + std::to_string(*options_.rounds) +
+                                   " rounds had ended");
+            break;
+        }
+        StepGestures();
+        if (!FeedScript()) break;
+        if (bot) bot->BeforeFrame(time, *this);
+        scene.Tick(options_.dt);
+
+        const bool panelUp = MainPanelUp();
+        if (panelUp && !panelWasUp && observer_->stats().roundsEndedUnseen > 0) {
+            observer_->stats().roundsEndedUnseen = 0;
+            ++roundsSeen;
+            if (options_.rounds && roundsSeen >= *options_.rounds) endAfterFrame = true;
+        }
+        panelWasUp = panelUp;
+        if (engine::Application::quitRequested()) endAfterFrame = true;
+    }
+    Record({.kind = ScriptInput::Kind::Quit});
+    if (trace_) trace_->Begin("quit").End();
+    scene.Quit();
+
+    const RunStats& stats = observer_->stats();
+    std::vector<int> scores[3];
+    for (const RunStats::Round& r : stats.rounds)
+        if (r.mode >= game::Constants::MODE_ENDLESS && r.mode <= game::Constants::MODE_BUNNY)
+            scores[r.mode - game::Constants::MODE_ENDLESS].push_back(r.score);
+    const game::GameManager* gm = refs_->gameManager;
+    std::string s = "{\"frames\":" + std::to_string(frame_);
+    s += ",\"seconds\":";
+    TraceWriter::AppendNumber(s, TimeOf(frame_));
+    s += ",\"seed\":" + std::to_string(seed);
+    s += ",\"rounds\":{\"endless\":" + std::to_string(scores[0].size()) + ",\"time\":" + std::to_string(scores[1].size()) +
+         ",\"bunny\":" + std::to_string(scores[2].size()) + "}";
+    s += ",\"scores\":{\"endless\":" + JsonList(scores[0]) + ",\"time\":" + JsonList(scores[1]) +
+         ",\"bunny\":" + JsonList(scores[2]) + "}";
+    s += ",\"best\":{\"endless\":" + std::to_string(gm ? gm->GetBestScoreEndless() : 0) +
+         ",\"time\":" + std::to_string(gm ? gm->GetBestScoreTime() : 0) +
+         ",\"bunny\":" + std::to_string(gm ? gm->GetBestScoreBunny() : 0) + "}";
+    s += ",\"stars\":" + std::to_string(gm ? gm->starsCount : 0);
+    s += ",\"shots\":" + std::to_string(stats.shots);
+    s += ",\"hits\":" + std::to_string(stats.hits);
+    s += ",\"bullseyes\":" + std::to_string(stats.bullseyes);
+    s += ",\"warnings\":" + std::to_string(stats.warnings);
+    s += ",\"errors\":" + std::to_string(stats.errors);
+    s += "}";
+    result.summary = std::move(s);
+    result.exitCode = stats.errors > 0 ? 1 : 0;
+    if (recordFile_) std::fflush(recordFile_);
+    if (traceFile_) std::fflush(traceFile_);
+    return result;
+}
+
+}  // namespace
+
+RunResult Run(const HeadlessOptions& options) {
+    Script script;
+    HeadlessOptions effective = options;
+    auto load = [](const std::string& path, Script& out, std::string& error) {
+        auto text = platform::ReadTextFile(path);
+        if (!text) {
+            error = "cannot read " + path;
+            return false;
+        }
+        ScriptParseResult parsed = ParseScript(*text, path);
+        if (!parsed.script) {
+            error = parsed.error;
+            return false;
+        }
+        out = std::move(*parsed.script);
+        return true;
+    };
+    RunResult failed;
+    failed.exitCode = 2;
+    if (!options.replayPath.empty()) {
+        if (!load(options.replayPath, script, failed.error)) return failed;
+        const ScriptHeader& h = script.header;
+        if (!h.seed) {
+            failed.error = options.replayPath + " has no \"# seed N\" line; --replay plays files that --record wrote";
+            return failed;
+        }
+        effective.seed = h.seed;
+        if (h.dt) effective.dt = *h.dt;
+        if (h.size) effective.size = *h.size;
+        if (h.lang) effective.language = h.lang;
+        if (effective.dt < 0.001f || effective.dt > 0.25f) {
+            failed.error = options.replayPath + ": its frame time is outside 0.001 to 0.25 seconds";
+            return failed;
+        }
+    } else if (!options.scriptPath.empty()) {
+        if (!load(options.scriptPath, script, failed.error)) return failed;
+    }
+    bool quits = false;
+    for (const ScriptInput& in : script.inputs) quits = quits || in.kind == ScriptInput::Kind::Quit;
+    if (!effective.rounds && !effective.seconds && !quits) {
+        failed.error = "a headless run needs an end: --rounds N, --seconds S or a quit line in its script";
+        return failed;
+    }
+    HeadlessRun run(effective, std::move(script));
+    return run.Execute();
+}
+
+}  // namespace app::headless
+
+namespace app {
+
+int RunHeadless(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    headless::OptionsResult parsed = headless::ParseHeadlessOptions(args);
+    if (parsed.help) {
+        std::fputs(headless::kHeadlessHelp, stdout);
+        return 0;
+    }
+    if (!parsed.options) {
+        std::fprintf(stderr, "tarvonix: %s (see tarvonix --headless --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    headless::RunResult result = headless::Run(*parsed.options);
+    if (result.exitCode == 2 && result.summary.empty()) {
+        std::fprintf(stderr, "tarvonix: %s\n", result.error.c_str());
+        return 2;
+    }
+    std::printf("%s\n", result.summary.c_str());
+    return result.exitCode;
+}
+
+}  // namespace app

@@ -1,0 +1,138 @@
+// The trace's exact bytes for each kind of line, as docs/trace.md shows them, and the counts the
+// summary takes from the same observations.
+#include "app/headless/trace_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/headless/run_observer.h"
+#include "game/foundation/constants.h"
+
+namespace app::headless {
+namespace {
+
+class TraceLines : public ::testing::Test {
+protected:
+    TraceLines() : writer([this](std::string_view line) { lines.emplace_back(line); }), observer(&writer, "/tmp/data dir") {
+        writer.SetFrame(75, 75.0 / 60.0);
+    }
+    std::string Only() {
+        EXPECT_EQ(lines.size(), 1u);
+        std::string l = lines.empty() ? std::string() : lines.back();
+        lines.clear();
+        return l;
+    }
+    std::vector<std::string> lines;
+    TraceWriter writer;
+    RunObserver observer;
+};
+
+TEST_F(TraceLines, GameReports) {
+    observer.Score(12, 3);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"score\",\"value\":12,\"points\":3}\n");
+    observer.Popup("+3", game::Constants::COLOR_CENTERSCORE.ToFloat());
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"popup\",\"text\":\"+3\",\"color\":[0.0000,0.8745,1.0000,1.0000]}\n");
+    observer.Stones(2);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"stones\",\"count\":2}\n");
+    observer.Stars(40);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"stars\",\"count\":40}\n");
+    observer.TimerText("0:59");
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"timer\",\"text\":\"0:59\"}\n");
+    observer.RoundStart(game::Constants::MODE_TIME);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"start\",\"mode\":\"time\"}\n");
+    observer.RoundResult(game::Constants::MODE_ENDLESS, 17);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"result\",\"mode\":\"endless\",\"score\":17}\n");
+    observer.RoundStop(game::Constants::MODE_BUNNY, 4);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"stop\",\"mode\":\"bunny\",\"score\":4}\n");
+    observer.Spawning(false);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"spawning\",\"on\":false}\n");
+    // A tiny negative number prints as zero, never as "-0.0000".
+    observer.Shot(glm::vec3(-0.00001f, 2.5f, -12.34567f), 1.99999f);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"shot\",\"impulse\":[0.0000,2.5000,-12.3457],\"drag\":2.0000}\n");
+    observer.TargetCreated("left", "SIDE", 7, true, glm::vec2(-16.5f, 3.25f), glm::vec2(-14.02f, 3.25f));
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"target\",\"entry\":\"left\",\"move\":\"SIDE\",\"monster\":7,"
+              "\"star\":true,\"from\":[-16.5000,3.2500],\"to\":[-14.0200,3.2500]}\n");
+    observer.BonusPlaced("Time", glm::vec2(-5.0f, 6.0f));
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"bonus\",\"type\":\"Time\",\"pos\":[-5.0000,6.0000]}\n");
+    observer.Panel("mainPanel", true);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"panel\",\"name\":\"mainPanel\",\"active\":true}\n");
+    observer.File("new_record.jpg");
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"file\",\"path\":\"new_record.jpg\"}\n");
+    observer.RoundStart(9);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"start\",\"mode\":\"mode 9\"}\n");
+}
+
+TEST_F(TraceLines, BusSoundPrefsAnalytics) {
+    observer.OnPublish(4);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"event\",\"id\":4}\n");
+    observer.OnSound("PlayShotSound");
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"sound\",\"op\":\"PlayShotSound\"}\n");
+    observer.OnPrefSet("best_endless", platform::PrefValue(31));
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"pref\",\"key\":\"best_endless\",\"value\":31}\n");
+    observer.OnPrefSet("SFXVolume", platform::PrefValue(-80.0f));
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"pref\",\"key\":\"SFXVolume\",\"value\":-80.0000}\n");
+    observer.OnPrefSet("skins_id_aray", platform::PrefValue(std::string("AAAA\"/\\")));
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"pref\",\"key\":\"skins_id_aray\",\"value\":\"AAAA\\\"/\\\\\"}\n");
+    observer.OnPrefFlush();
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"flush\"}\n");
+    const platform::AnalyticsParam params[] = {{"SCORE", 20}, {"skins_count", -1}};
+    observer.OnAnalyticsEvent("score_20", params);
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"analytics\",\"name\":\"score_20\",\"params\":{\"SCORE\":20,\"skins_count\":-1}}\n");
+    observer.OnAnalyticsEvent("score_0", {});
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"analytics\",\"name\":\"score_0\",\"params\":{}}\n");
+}
+
+TEST_F(TraceLines, LogLinesAreEscapedAndTheDataDirIsNamedOneWay) {
+    observer.Write(platform::LogLevel::Warning, "Cannot save /tmp/data dir/new_record.jpg: \"full\"\tdisk\n");
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"warning\",\"text\":\"Cannot save "
+              "$DATA/new_record.jpg: \\\"full\\\"\\tdisk\\n\"}\n");
+    observer.Write(platform::LogLevel::Info, std::string("bell\x07 and Größe"));
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"info\",\"text\":\"bell\\u0007 and Größe\"}\n");
+    observer.Write(platform::LogLevel::Error, "/tmp/data dir and /tmp/data dir");
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"error\",\"text\":\"$DATA and $DATA\"}\n");
+}
+
+TEST_F(TraceLines, TimeAndFrameFollowSetFrame) {
+    writer.SetFrame(0, 0.0);
+    observer.OnPrefFlush();
+    EXPECT_EQ(Only(), "{\"t\":0.0000,\"f\":0,\"kind\":\"flush\"}\n");
+    writer.SetFrame(1234567, 1234567.0 / 60.0);
+    observer.OnPrefFlush();
+    EXPECT_EQ(Only(), "{\"t\":20576.1167,\"f\":1234567,\"kind\":\"flush\"}\n");
+}
+
+TEST(HeadlessRunObserver, CountsWhatTheSummaryShowsWithOrWithoutATrace) {
+    RunObserver counting(nullptr, "");
+    counting.OnPublish(game::Constants::EVENT_TARGET_HIT);
+    counting.OnPublish(game::Constants::EVENT_TARGET_HIT_CENTER);
+    counting.OnPublish(game::Constants::EVENT_TARGET_HIT);
+    counting.OnPublish(game::Constants::EVENT_TARGET_MISSED);
+    counting.Shot(glm::vec3(1.0f), 1.0f);
+    counting.Shot(glm::vec3(1.0f), 1.0f);
+    counting.Shot(glm::vec3(1.0f), 1.0f);
+    counting.RoundResult(game::Constants::MODE_ENDLESS, 5);  // a result alone is not a round's end
+    counting.RoundStop(game::Constants::MODE_ENDLESS, 5);
+    counting.RoundStop(game::Constants::MODE_TIME, 9);
+    counting.Write(platform::LogLevel::Error, "broken");
+    counting.Write(platform::LogLevel::Warning, "odd");
+    counting.Write(platform::LogLevel::Info, "fine");
+    const RunStats& s = counting.stats();
+    EXPECT_EQ(s.hits, 2);
+    EXPECT_EQ(s.bullseyes, 1);
+    EXPECT_EQ(s.shots, 3);
+    ASSERT_EQ(s.rounds.size(), 2u);
+    EXPECT_EQ(s.rounds[0].mode, game::Constants::MODE_ENDLESS);
+    EXPECT_EQ(s.rounds[0].score, 5);
+    EXPECT_EQ(s.rounds[1].mode, game::Constants::MODE_TIME);
+    EXPECT_EQ(s.rounds[1].score, 9);
+    EXPECT_EQ(s.roundsEndedUnseen, 2);
+    EXPECT_EQ(s.errors, 1);
+    EXPECT_EQ(s.warnings, 1);
+}
+
+}  // namespace
+}  // namespace app::headless
