@@ -1,46 +1,15 @@
-// Cost of one physics step in a round in play, and proof that a step allocates nothing: this file
-// replaces the global operator new and delete with counting ones.
+// Cost of one physics step in a round in play, and proof that a step allocates nothing (counted
+// by the replacement operator new of bench/alloc_counter.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
-
-namespace {
-std::uint64_t allocationCount = 0;
-
-void* CountedAllocation(std::size_t size) {
-    ++allocationCount;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* CountedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
-    ++allocationCount;
-    const auto a = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocation(size); }
-void* operator new[](std::size_t size) { return CountedAllocation(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return CountedAlignedAllocation(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return CountedAlignedAllocation(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -126,27 +95,22 @@ struct Round {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
+    if (!AllocationCounterInstalled()) {
+        state.SkipWithError("the allocation counter of bench/alloc_counter.cpp is not in use");
+        return;
+    }
     Round round;
     for (int i = 0; i < 500; ++i) round.Step();  // several throws each: every table has its size
     const std::uint64_t entersBefore = round.enters;
-    const std::uint64_t allocationsBefore = allocationCount;
+    const std::size_t allocationsBefore = AllocationCount();
     for (auto _ : state) {
         round.Step();
         benchmark::ClobberMemory();
     }
     const double steps = static_cast<double>(state.iterations());
-    state.counters["allocations_per_step"] = static_cast<double>(allocationCount - allocationsBefore) / steps;
+    state.counters["allocations_per_step"] = static_cast<double>(AllocationCount() - allocationsBefore) / steps;
     state.counters["enters_per_step"] = static_cast<double>(round.enters - entersBefore) / steps;
 }
 BENCHMARK(BM_PhysicsStep);
 
 }  // namespace
-
-// Every bench file goes into one binary; a main defined by another file (a strong symbol) wins.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

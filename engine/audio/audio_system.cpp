@@ -9,25 +9,12 @@ namespace engine {
 
 namespace {
 
-struct Installed {
-    const Scene* scene;
-    std::uint64_t serial;  // a later scene at the same address is not this one
-    AudioSystem* system;
-};
-
-std::vector<Installed>& Registry() {
-    static std::vector<Installed> registry;
-    return registry;
-}
-
 }  // namespace
 
 AudioSystem::AudioSystem(AudioBackend& backend) : backend_(backend) { sources_.reserve(64); }
 
 AudioSystem::~AudioSystem() {
-    auto& registry = Registry();
-    registry.erase(std::remove_if(registry.begin(), registry.end(), [&](const Installed& e) { return e.system == this; }),
-                   registry.end());
+    if (scene_ && Scene::IsLive(scene_, sceneSerial_)) scene_->RemoveSystem(*this);
     // Sources that outlive the system go silent instead of reaching a backend through a dead system.
     for (AudioSource* source : sources_) {
         backend_.DestroyVoice(source->voice_);
@@ -37,10 +24,6 @@ AudioSystem::~AudioSystem() {
 }
 
 bool AudioSystem::Install(Scene& scene) {
-    auto& registry = Registry();
-    registry.erase(std::remove_if(registry.begin(), registry.end(),
-                                  [](const Installed& e) { return !Scene::IsLive(e.scene, e.serial); }),
-                   registry.end());
     if (scene_) {
         platform::Log::Error("AudioSystem is already installed in a scene");
         return false;
@@ -50,16 +33,12 @@ bool AudioSystem::Install(Scene& scene) {
         return false;
     }
     scene_ = &scene;
-    registry.push_back({&scene, scene.serial(), this});
-    scene.AddSystem(*this);
+    sceneSerial_ = scene.serial();
+    scene.RegisterSystem(*this);
     return true;
 }
 
-AudioSystem* AudioSystem::Of(const Scene& scene) {
-    for (const Installed& e : Registry())
-        if (e.scene == &scene && e.serial == scene.serial()) return e.system;
-    return nullptr;
-}
+AudioSystem* AudioSystem::Of(const Scene& scene) { return scene.GetSystem<AudioSystem>(); }
 
 VoiceId AudioSystem::Register(AudioSource& source) {
     sources_.push_back(&source);

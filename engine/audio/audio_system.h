@@ -43,7 +43,8 @@ private:
     void Unregister(AudioSource& source);
 
     AudioBackend& backend_;
-    const Scene* scene_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::uint64_t sceneSerial_ = 0;
     std::vector<AudioSource*> sources_;
 };
 

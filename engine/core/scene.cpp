@@ -39,6 +39,13 @@ Scene::~Scene() {
     objects_.clear();
 }
 
+void Scene::RemoveSystem(SceneSystem& system) {
+    EraseValue(systems_, &system);
+    typedSystems_.erase(std::remove_if(typedSystems_.begin(), typedSystems_.end(),
+                                       [&](const auto& entry) { return entry.second == &system; }),
+                        typedSystems_.end());
+}
+
 bool Scene::IsLive(const Scene* scene, std::uint64_t serial) {
     for (const Scene* s : LiveScenes())
         if (s == scene) return s->serial_ == serial;

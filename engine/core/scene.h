@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -70,6 +72,23 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
     void AddSystem(SceneSystem& system) { systems_.push_back(&system); }
+    // Takes the system into the frame as the scene's one system of type T, found again with
+    // GetSystem<T>(); false (and nothing changes) when the scene has one already.
+    template <class T>
+    bool RegisterSystem(T& system) {
+        if (GetSystem<T>()) return false;
+        typedSystems_.emplace_back(std::type_index(typeid(T)), &system);
+        AddSystem(system);
+        return true;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (const auto& [type, system] : typedSystems_)
+            if (type == std::type_index(typeid(T))) return static_cast<T*>(system);
+        return nullptr;
+    }
+    // Takes a system out of the frame (a system that goes before its scene calls this).
+    void RemoveSystem(SceneSystem& system);
 
     // One frame of dt real seconds: Start of new components, physics steps (FixedUpdate, step,
     // trigger enters), input, Update, sequences, LateUpdate, render, end-of-frame sequences,
@@ -109,6 +128,7 @@ private:
     std::vector<Component*> startingNow_;
     std::vector<GameObject*> pendingDestroy_;
     std::vector<SceneSystem*> systems_;
+    std::vector<std::pair<std::type_index, SceneSystem*>> typedSystems_;
     std::uint32_t nextId_ = 1;
     int constructionDepth_ = 0;
     double fixedAccumulator_ = 0.0;

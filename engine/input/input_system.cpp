@@ -11,43 +11,25 @@ namespace engine {
 
 namespace {
 
-struct SystemEntry {
-    const Scene* scene;
-    std::uint64_t serial;  // a later scene may reuse a dead one's address
-    InputSystem* system;
-};
-
-std::vector<SystemEntry>& Systems() {
-    static std::vector<SystemEntry> systems;
-    return systems;
-}
-
 constexpr std::size_t kQueueReserve = 256;
 constexpr std::size_t kPointerReserve = 16;
 
 }  // namespace
 
-InputSystem::InputSystem(Scene& scene) : scene_(&scene) {
-    if (Of(scene)) platform::Log::Error("Input: a second input system was made for one scene; the first one keeps it.");
-    Systems().push_back({&scene, scene.serial(), this});
+InputSystem::InputSystem(Scene& scene) : scene_(&scene), sceneSerial_(scene.serial()) {
+    registered_ = scene.RegisterSystem(*this);
+    if (!registered_) platform::Log::Error("Input: a second input system was made for one scene; the first one keeps it.");
     queue_.reserve(kQueueReserve);
     applying_.reserve(kQueueReserve);
     pointers_.reserve(kPointerReserve);
     dragOrder_.reserve(kPointerReserve);
-    scene.AddSystem(*this);
 }
 
 InputSystem::~InputSystem() {
-    auto& systems = Systems();
-    systems.erase(std::remove_if(systems.begin(), systems.end(), [this](const SystemEntry& e) { return e.system == this; }),
-                  systems.end());
+    if (registered_ && Scene::IsLive(scene_, sceneSerial_)) scene_->RemoveSystem(*this);
 }
 
-InputSystem* InputSystem::Of(const Scene& scene) {
-    for (const SystemEntry& e : Systems())
-        if (e.scene == &scene && e.serial == scene.serial()) return e.system;
-    return nullptr;
-}
+InputSystem* InputSystem::Of(const Scene& scene) { return scene.GetSystem<InputSystem>(); }
 
 void InputSystem::PointerDown(int pointerId, glm::vec2 screenPos) {
     Queue({InputEvent::Kind::PointerDown, pointerId, screenPos, Key::Back});

@@ -139,6 +139,8 @@ private:
     static void Send(GameObject* object, Hook hook);
 
     Scene* scene_;
+    std::uint64_t sceneSerial_;
+    bool registered_ = false;
     std::vector<InputEvent> queue_;
     std::vector<InputEvent> applying_;
     std::vector<Pointer> pointers_;

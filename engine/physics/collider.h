@@ -35,6 +35,7 @@ public:
     // Order of creation among all colliders; contacts of equal time are delivered in this order.
     std::uint64_t creationIndex() const { return creationIndex_; }
 
+    // Joins the scene's physics world; a subclass that overrides Awake calls Collider::Awake.
     void Awake() override;
 
 protected:

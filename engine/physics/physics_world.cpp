@@ -15,17 +15,6 @@ namespace engine {
 
 namespace {
 
-struct WorldEntry {
-    const Scene* scene;
-    std::uint64_t serial;  // a later scene may reuse a dead one's address
-    PhysicsWorld* world;
-};
-
-std::vector<WorldEntry>& Worlds() {
-    static std::vector<WorldEntry> worlds;
-    return worlds;
-}
-
 glm::vec3 ReferencePoint(const Shape& shape) {
     if (const auto* s = std::get_if<SphereShape>(&shape)) return s->center;
     if (const auto* b = std::get_if<BoxShape>(&shape)) return b->center;
@@ -104,11 +93,11 @@ void SendSide(Collider& self, Collider& other) {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene), sceneSerial_(scene.serial()) {
-    if (Of(scene)) platform::Log::Error("Physics: a second physics world was made for one scene; the first one keeps it.");
-    Worlds().push_back({&scene, sceneSerial_, this});
+    registered_ = scene.RegisterSystem(*this);
+    if (!registered_)
+        platform::Log::Error("Physics: a second physics world was made for one scene; the first one keeps it.");
     colliders_.reserve(256);
     bodies_.reserve(64);
-    scene.AddSystem(*this);
     for (const auto& object : scene.objects()) {
         for (const auto& component : object->components()) {
             if (auto* collider = dynamic_cast<Collider*>(component.get()); collider && collider->awake_)
@@ -123,16 +112,10 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene), sceneSerial_(scene.se
 PhysicsWorld::~PhysicsWorld() {
     for (Collider* c : colliders_) c->world_ = nullptr;
     for (Rigidbody* b : bodies_) b->world_ = nullptr;
-    auto& worlds = Worlds();
-    worlds.erase(std::remove_if(worlds.begin(), worlds.end(), [this](const WorldEntry& e) { return e.world == this; }),
-                 worlds.end());
+    if (registered_ && Scene::IsLive(scene_, sceneSerial_)) scene_->RemoveSystem(*this);
 }
 
-PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
-    for (const WorldEntry& e : Worlds())
-        if (e.scene == &scene && e.serial == scene.serial()) return e.world;
-    return nullptr;
-}
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) { return scene.GetSystem<PhysicsWorld>(); }
 
 void PhysicsWorld::Register(Collider& collider) {
     if (collider.world_) return;

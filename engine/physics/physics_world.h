@@ -116,6 +116,7 @@ private:
 
     Scene* scene_;
     std::uint64_t sceneSerial_;
+    bool registered_ = false;
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
     std::vector<Member> members_;

@@ -46,6 +46,7 @@ public:
     PhysicsWorld* world() const { return world_; }
     std::uint64_t creationIndex() const { return creationIndex_; }
 
+    // Joins the scene's physics world; a subclass that overrides Awake calls Rigidbody::Awake.
     void Awake() override;
 
 private:

@@ -7,30 +7,15 @@
 
 namespace engine {
 
-namespace {
-
-std::vector<std::pair<const Scene*, Renderer*>>& Registry() {
-    static std::vector<std::pair<const Scene*, Renderer*>> registry;
-    return registry;
-}
-
-}  // namespace
-
-Renderer::Renderer(Scene& scene) : scene_(&scene) {
-    Registry().emplace_back(&scene, this);
-    scene.AddSystem(*this);
+Renderer::Renderer(Scene& scene) : scene_(&scene), sceneSerial_(scene.serial()) {
+    registered_ = scene.RegisterSystem<Renderer>(*this);
 }
 
 Renderer::~Renderer() {
-    auto& r = Registry();
-    r.erase(std::remove_if(r.begin(), r.end(), [&](auto& e) { return e.second == this; }), r.end());
+    if (registered_ && Scene::IsLive(scene_, sceneSerial_)) scene_->RemoveSystem(*this);
 }
 
-Renderer* Renderer::Of(const Scene& scene) {
-    for (auto& [s, r] : Registry())
-        if (s == &scene) return r;
-    return nullptr;
-}
+Renderer* Renderer::Of(const Scene& scene) { return scene.GetSystem<Renderer>(); }
 
 void Renderer::ApplyImageEffects(Scene& scene, RenderTexturePool& pool, RenderTexture& frame) {
     (void)scene;

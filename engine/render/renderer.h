@@ -24,7 +24,9 @@ protected:
     void ApplyImageEffects(Scene& scene, RenderTexturePool& pool, RenderTexture& frame);
 
 private:
-    const Scene* scene_;
+    Scene* scene_;
+    std::uint64_t sceneSerial_;
+    bool registered_ = false;
 };
 
 // Draws nothing; runs the image effects on placeholder textures and counts what they take.

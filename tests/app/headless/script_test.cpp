@@ -53,7 +53,9 @@ TEST(HeadlessScript, EachFormReadsAsItsInput) {
         if (c.kind == Kind::Press || c.kind == Kind::Move || c.kind == Kind::Pull) {
             EXPECT_EQ(in.position, c.position);
         }
-        if (c.kind == Kind::Pull) EXPECT_EQ(in.seconds, c.seconds);
+        if (c.kind == Kind::Pull) {
+            EXPECT_EQ(in.seconds, c.seconds);
+        }
         EXPECT_EQ(in.name, c.name);
     }
 }
@@ -178,7 +180,9 @@ TEST(HeadlessScript, RecordedLinesReadBackAsTheSameInputs) {
         const ScriptInput& back = r.script->inputs[i];
         EXPECT_EQ(back.kind, inputs[i].kind);
         EXPECT_EQ(back.position, inputs[i].position);  // bit for bit
-        if (back.kind == Kind::Pull) EXPECT_EQ(back.seconds, inputs[i].seconds);
+        if (back.kind == Kind::Pull) {
+            EXPECT_EQ(back.seconds, inputs[i].seconds);
+        }
         EXPECT_EQ(back.name, inputs[i].name);
         EXPECT_EQ(FrameOfTime(back.time, dt), FrameOfTime(inputs[i].time, dt));
     }

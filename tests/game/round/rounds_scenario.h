@@ -1,0 +1,275 @@
+// What the round scenarios share: recorders of what the game reports (trace, sounds, analytics,
+// achievements) and a player who waits for targets and shoots them through real pulls.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/camera.h"
+#include "game/effects/sound_fx.h"
+#include "game/foundation/constants.h"
+#include "game/foundation/game_trace.h"
+#include "game/round/projectile.h"
+#include "game/targets/target_animation.h"
+#include "game/targets/target_spawner.h"
+#include "platform/analytics/analytics.h"
+#include "platform/games_service/games_service.h"
+#include "tests/support/game_harness.h"
+
+namespace rounds {
+
+// One thing the game reported, with the game time of the frame it came in.
+struct Report {
+    std::string kind;  // "score", "popup", "stones", "stars", "timer", "start", "result", "stop",
+                       // "spawning", "shot", "target", "bonus", "panel", "file", "sound", "analytics"
+    std::string text;  // popup text, timer text, entry, panel name, file, sound op, event name
+    std::string move;  // target motion
+    int value = 0;     // score, stones, stars, mode, monster; panel: 1 shown, 0 hidden
+    int extra = 0;     // points of a score, score of a result/stop, star of a target
+    glm::vec4 color{0.0f};
+    glm::vec2 from{0.0f}, to{0.0f};
+    double time = 0.0;     // game seconds
+    double elapsed = 0.0;  // real seconds
+};
+
+// Installs itself as the game's trace sink, sound observer and analytics observer while alive.
+class Recorder final : public game::GameTraceSink, public game::SoundObserver, public platform::AnalyticsObserver {
+public:
+    explicit Recorder(test_support::TestPlatform& platform) : platform_(platform) {
+        game::GameTrace::sink = this;
+        game::SoundFX::SetObserver(this);
+        platform_.analytics.SetObserver(this);
+    }
+    ~Recorder() override {
+        game::GameTrace::sink = nullptr;
+        game::SoundFX::SetObserver(nullptr);
+        platform_.analytics.SetObserver(nullptr);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void Score(int value, int points) override { Add({.kind = "score", .value = value, .extra = points}); }
+    void Popup(std::string_view text, glm::vec4 color) override {
+        Add({.kind = "popup", .text = std::string(text), .color = color});
+    }
+    void Stones(int count) override { Add({.kind = "stones", .value = count}); }
+    void Stars(int count) override { Add({.kind = "stars", .value = count}); }
+    void TimerText(std::string_view text) override { Add({.kind = "timer", .text = std::string(text)}); }
+    void RoundStart(int mode) override { Add({.kind = "start", .value = mode}); }
+    void RoundResult(int mode, int score) override { Add({.kind = "result", .value = mode, .extra = score}); }
+    void RoundStop(int mode, int score) override { Add({.kind = "stop", .value = mode, .extra = score}); }
+    void Spawning(bool on) override { Add({.kind = "spawning", .value = on ? 1 : 0}); }
+    void Shot(glm::vec3, float) override { Add({.kind = "shot"}); }
+    void TargetCreated(std::string_view entry, std::string_view move, int monster, bool star, glm::vec2 from,
+                       glm::vec2 to) override {
+        Add({.kind = "target", .text = std::string(entry), .move = std::string(move), .value = monster,
+             .extra = star ? 1 : 0, .from = from, .to = to});
+    }
+    void BonusPlaced(std::string_view type, glm::vec2 pos) override {
+        Add({.kind = "bonus", .text = std::string(type), .from = pos});
+    }
+    void Panel(std::string_view name, bool active) override {
+        Add({.kind = "panel", .text = std::string(name), .value = active ? 1 : 0});
+    }
+    void File(std::string_view relativePath) override { Add({.kind = "file", .text = std::string(relativePath)}); }
+    void OnSound(std::string_view op) override { Add({.kind = "sound", .text = std::string(op)}); }
+    void OnAnalyticsEvent(std::string_view name, std::span<const platform::AnalyticsParam>) override {
+        Add({.kind = "analytics", .text = std::string(name)});
+    }
+
+    std::vector<Report> Of(std::string_view kind, std::size_t from = 0) const {
+        std::vector<Report> out;
+        for (std::size_t i = from; i < reports.size(); ++i)
+            if (reports[i].kind == kind) out.push_back(reports[i]);
+        return out;
+    }
+    int Count(std::string_view kind, std::string_view text, std::size_t from = 0) const {
+        int n = 0;
+        for (std::size_t i = from; i < reports.size(); ++i)
+            if (reports[i].kind == kind && reports[i].text == text) ++n;
+        return n;
+    }
+    // Sound operations since `from`, in order, without the ones every shot makes.
+    std::vector<std::string> Sounds(std::size_t from = 0) const {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < reports.size(); ++i) {
+            const Report& r = reports[i];
+            if (r.kind != "sound") continue;
+            if (r.text == "PlayRubberSound" || r.text == "StopRubberSound" || r.text == "PlayShotSound" ||
+                r.text == "PlayMonsterSound" || r.text == "StopMonsterSound")
+                continue;
+            out.push_back(r.text);
+        }
+        return out;
+    }
+    // The first report of this kind (and text, when given) since `from`; null if none.
+    const Report* First(std::string_view kind, std::string_view text = {}, std::size_t from = 0) const {
+        for (std::size_t i = from; i < reports.size(); ++i)
+            if (reports[i].kind == kind && (text.empty() || reports[i].text == text)) return &reports[i];
+        return nullptr;
+    }
+    std::size_t Mark() const { return reports.size(); }
+
+    std::vector<Report> reports;
+
+private:
+    void Add(Report r) {
+        if (engine::Scene* scene = engine::Application::activeScene()) {
+            r.time = scene->time().time;
+            r.elapsed = scene->time().unscaledTime;
+        }
+        reports.push_back(std::move(r));
+    }
+    test_support::TestPlatform& platform_;
+};
+
+// The games service as a test sees it: every report asked, answered at once with `succeed`.
+class RecordingGamesService final : public platform::GamesService {
+public:
+    void ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) override {
+        asked.emplace_back(achievementId);
+        progresses.push_back(progress);
+        if (done) done(succeed);
+    }
+    std::vector<std::string> asked;
+    std::vector<double> progresses;
+    bool succeed = true;
+};
+
+// What a shot did: nothing within 3 s, a plain hit, a bull's-eye, a miss, or it touched the
+// bunny or a bonus.
+enum class Outcome { None, Hit, Centre, Miss, Bunny, Bonus };
+
+// A player at the slingshot: waits for targets, pulls, and reads what the shot did.
+class Player {
+public:
+    Player(test_support::GameHarness& game, test_support::EventRecorder& events) : game_(game), events_(events) {}
+
+    game::TargetSpawner& spawner() const { return *game_.refs().spawner; }
+
+    // The target most recently put up, while it is in play.
+    engine::GameObject* Target() const {
+        engine::GameObject* t = spawner().target;
+        return t && t->activeInHierarchy() ? t : nullptr;
+    }
+
+    // Frames until a target is in play and has finished its approach.
+    engine::GameObject* WaitForStandingTarget(float maxSeconds = 3.0f) {
+        const int frames = static_cast<int>(maxSeconds / test_support::GameHarness::kDt);
+        for (int i = 0; i <= frames; ++i) {
+            if (engine::GameObject* t = Target()) {
+                const auto* motion = t->GetComponent<game::TargetAnimation>();
+                if (!motion || !motion->sideMove) return t;
+            }
+            game_.Frames(1);
+        }
+        return nullptr;
+    }
+
+    // Waits until the next target stands, then shoots it `offset` units right of its centre
+    // (0 for a bull's-eye, 0.6 for a plain hit). The target must stand still.
+    Outcome ShootStanding(float offset) {
+        engine::GameObject* t = WaitForStandingTarget();
+        if (!t) return Outcome::None;
+        return ShootAt(t->transform().position() + glm::vec3(offset, 0.0f, 0.0f));
+    }
+
+    // A stone far off the field, into the miss zone.
+    Outcome Miss() { return ShootAt(glm::vec3(-8.84f - 40.0f, 4.7f, 5.0f)); }
+
+    // Shoots the current target wherever it moves: its place at the stone's arrival is read off
+    // its motion (straight legs between its two end points, turning back at each).
+    Outcome ShootMoving(float offset = 0.0f) {
+        engine::GameObject* t = WaitForStandingTarget();
+        if (!t) return Outcome::None;
+        const auto* motion = t->GetComponent<game::TargetAnimation>();
+        const glm::vec3 before = t->transform().position();
+        game_.Frames(1);
+        const glm::vec3 now = t->transform().position();
+        const glm::vec3 velocity = (now - before) / test_support::GameHarness::kDt;
+        // The pull takes its frames, the flight its time: find the point the two agree on.
+        glm::vec3 aim = now;
+        for (int it = 0; it < 6; ++it) {
+            const glm::vec2 pull = game_.AimAt(aim);
+            const float seconds = PullSeconds() + FlightSeconds(pull, aim.z);
+            aim = Along(motion, now, velocity, seconds) + glm::vec3(offset, 0.0f, 0.0f);
+        }
+        return ShootAt(aim);
+    }
+
+    // Pulls so that the stone passes through `world`, then frames until the shot's outcome (at
+    // most 3 s).
+    Outcome ShootAt(glm::vec3 world) {
+        using C = game::Constants;
+        const std::size_t from = events_.ids.size();
+        game_.Pull(game_.AimAt(world), kPullSeconds);
+        for (int i = 0; i < 180; ++i) {
+            const std::span<const int> since(events_.ids.data() + from, events_.ids.size() - from);
+            auto seen = [&](int id) { return std::find(since.begin(), since.end(), id) != since.end(); };
+            if (seen(C::EVENT_TARGET_HIT)) return seen(C::EVENT_TARGET_HIT_CENTER) ? Outcome::Centre : Outcome::Hit;
+            if (seen(C::EVENT_TARGET_MISSED)) return Outcome::Miss;
+            if (seen(C::EVENT_BUNNY_HIT)) return Outcome::Bunny;
+            if (seen(C::EVENT_BONUS_STONE_HIT) || seen(C::EVENT_BONUS_TIME_HIT)) return Outcome::Bonus;
+            game_.Frames(1);
+        }
+        return Outcome::None;
+    }
+
+    static constexpr float kPullSeconds = 0.2f;
+
+private:
+    static float PullSeconds() {
+        // One press frame, the drag frames, the release frame.
+        const int steps = std::max(1, static_cast<int>(kPullSeconds / test_support::GameHarness::kDt + 0.5f));
+        return static_cast<float>(steps + 1) * test_support::GameHarness::kDt;
+    }
+
+    // Seconds from the release to the plane at depth z, with the physics' own steps.
+    float FlightSeconds(glm::vec2 pull, float z) const {
+        const engine::Camera& cam = *game_.refs().camera;
+        const glm::vec3 pouch = game_.refs().projectile->transform().position();
+        const glm::vec3 sp = cam.WorldToScreenPoint(pouch);
+        const glm::vec3 off = pouch - cam.ScreenToWorldPoint(glm::vec3(sp.x, sp.y, sp.z * 1.5f));
+        const glm::vec3 held = cam.ScreenToWorldPoint(glm::vec3(sp.x + pull.x, sp.y + pull.y, sp.z)) + off;
+        const glm::vec3 d = pouch - held;
+        float drag = std::clamp(glm::length(d), 0.0f, 2.0f);
+        if (drag * 5.0f < 1.0f) drag = 0.0f;
+        const glm::vec3 corr(0.0f, 0.1f, 0.25f);
+        const glm::vec3 force = glm::length(d) > 1e-5f ? glm::normalize(d) * 5.0f * drag : glm::vec3(0.0f);
+        glm::vec3 v = (force + corr) * 1.5f / 0.4f;
+        glm::vec3 p = held + corr;
+        float t = 0.0f;
+        for (int i = 0; i < 300 && p.z < z; ++i) {
+            v += game_.refs().physics->gravity * 0.02f;
+            const glm::vec3 next = p + v * 0.02f;
+            if (next.z >= z) return t + 0.02f * (z - p.z) / (next.z - p.z);
+            p = next;
+            t += 0.02f;
+        }
+        return t;
+    }
+
+    // Where a target moving at `velocity` from `now` is after `seconds`, turning back at its legs'
+    // end points.
+    static glm::vec3 Along(const game::TargetAnimation* motion, glm::vec3 now, glm::vec3 velocity, float seconds) {
+        if (!motion || glm::length(velocity) < 1e-4f) return now;
+        const glm::vec3 a = motion->pos1, b = motion->pos2;
+        const float length = glm::length(b - a);
+        if (length < 1e-4f) return now;
+        const glm::vec3 axis = (b - a) / length;
+        float s = glm::dot(now - a, axis) + glm::dot(velocity, axis) * seconds;
+        while (s < 0.0f || s > length) s = s < 0.0f ? -s : 2.0f * length - s;
+        return a + axis * s;
+    }
+
+    test_support::GameHarness& game_;
+    test_support::EventRecorder& events_;
+};
+
+}  // namespace rounds
