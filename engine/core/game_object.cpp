@@ -9,17 +9,18 @@ GameObject::GameObject(Scene& scene, std::string name, std::uint32_t id)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return !destroyed_;
+void GameObject::RefreshHierarchyFlag() {
+    const Transform* parent = transform_.parent();
+    activeInHierarchy_ = activeSelf_ && !destroyed_ && (!parent || parent->gameObject().activeInHierarchy_);
+    for (Transform* child : transform_.children()) child->gameObject().RefreshHierarchyFlag();
 }
 
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
-    const bool wasActive = activeInHierarchy();
+    const bool wasActive = activeInHierarchy_;
     activeSelf_ = value;
-    if (wasActive != activeInHierarchy()) PropagateActivation(!wasActive);
+    RefreshHierarchyFlag();
+    if (wasActive != activeInHierarchy_) PropagateActivation(activeInHierarchy_);
 }
 
 void GameObject::PropagateActivation(bool nowActive) {
@@ -30,6 +31,7 @@ void GameObject::PropagateActivation(bool nowActive) {
                 if (scene_->constructionDepth_ == 0) scene_->AwakeAndEnable(c);
             } else if (c.enabled_ && !c.enabledCalled_) {
                 c.enabledCalled_ = true;
+                if (!c.started_) scene_->pendingStart_.push_back(&c);
                 c.OnEnable();
             }
         } else {
@@ -52,6 +54,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     component->gameObject_ = this;
     Component& ref = *component;
     components_.push_back(std::move(component));
+    scene_->StructureChanged();
     scene_->Register(ref);
 }
 

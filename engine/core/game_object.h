@@ -34,7 +34,7 @@ public:
     const Transform& transform() const { return transform_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     // Activation follows the parents: OnEnable/OnDisable run down the hierarchy, pre-order,
     // components in the order they were added.
     void SetActive(bool value);
@@ -85,12 +85,16 @@ private:
     friend class Scene;
     void Attach(std::unique_ptr<Component> component);
     void PropagateActivation(bool nowActive);
+    friend class Transform;
+    // Recomputes the cached hierarchy flag of this object and everything below it.
+    void RefreshHierarchyFlag();
 
     Scene* scene_;
     std::string name_;
     std::string tag_;
     std::uint32_t id_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // kept current by SetActive, SetParent and destruction
     bool destroyed_ = false;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

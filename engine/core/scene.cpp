@@ -129,11 +129,10 @@ void Scene::RunStarts() {
     for (std::size_t i = 0; i < startingNow_.size(); ++i) {
         Component* c = startingNow_[i];
         if (c->started_ || c->gameObject_->destroyed_) continue;
+        // One that is not active and enabled comes back here when it becomes so.
         if (c->isActiveAndEnabled()) {
             c->started_ = true;
             c->Start();
-        } else {
-            pendingStart_.push_back(c);  // starts once it is active and enabled
         }
     }
     startingNow_.clear();
@@ -216,6 +215,7 @@ void Scene::DestroyNow(GameObject& object) {
         EraseValue(pendingStart_, c.get());
     }
     object.destroyed_ = true;
+    StructureChanged();
     // A child may be queued on its own as well; it goes here with its parent, so its queued
     // pointer must not outlive it.
     EraseValue(pendingDestroy_, &object);

@@ -100,6 +100,9 @@ public:
     // Whether a scene of this serial is still alive (handles outlive scenes in tests).
     static bool IsLive(const Scene* scene, std::uint64_t serial);
     std::uint64_t serial() const { return serial_; }
+    // Grows whenever the hierarchy or a set of components changes, so lookups can be cached.
+    std::uint64_t structureVersion() const { return structureVersion_; }
+    void StructureChanged() { ++structureVersion_; }
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -119,6 +122,7 @@ private:
     void DestroyNow(GameObject& object);
 
     std::uint64_t serial_;
+    std::uint64_t structureVersion_ = 0;
     Time time_;
     Scheduler scheduler_;
     std::vector<std::unique_ptr<GameObject>> objects_;

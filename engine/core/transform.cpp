@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+
 namespace engine {
 
 void Transform::SetParent(Transform* newParent) {
@@ -13,6 +16,8 @@ void Transform::SetParent(Transform* newParent) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    gameObject_->RefreshHierarchyFlag();
+    gameObject_->scene().StructureChanged();
 }
 
 glm::mat4 Transform::LocalMatrix() const {
@@ -45,12 +50,16 @@ glm::vec3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale : localScale;
 }
 
+// Level by level, scale then rotate then translate: the same as the matrix product, cheaper.
 glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
-    return glm::vec3(LocalToWorldMatrix() * glm::vec4(local, 1.0f));
+    glm::vec3 p = local;
+    for (const Transform* t = this; t; t = t->parent_) p = t->localPosition + t->localRotation * (t->localScale * p);
+    return p;
 }
 
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
-    return glm::vec3(glm::inverse(LocalToWorldMatrix()) * glm::vec4(world, 1.0f));
+    const glm::vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+    return (glm::inverse(localRotation) * (inParent - localPosition)) / localScale;
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {

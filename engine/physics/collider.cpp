@@ -25,7 +25,14 @@ void Collider::Awake() {
     if (PhysicsWorld* world = PhysicsWorld::Of(scene())) world->Register(*this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody>(); }
+Rigidbody* Collider::attachedRigidbody() const {
+    const std::uint64_t version = scene().structureVersion();
+    if (bodyVersion_ != version) {
+        body_ = gameObject().GetComponentInParent<Rigidbody>();
+        bodyVersion_ = version;
+    }
+    return body_;
+}
 
 bool Collider::Participates() const { return world_ && enabled() && gameObject().activeInHierarchy(); }
 

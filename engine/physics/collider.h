@@ -25,7 +25,7 @@ public:
     bool isTrigger = false;
     glm::vec3 center{0.0f};  // local offset of the volume from the object's origin
 
-    // Walks up from this object on each call, so a re-parented collider follows its new body.
+    // Found again after any change of the hierarchy, so a re-parented collider follows its new body.
     Rigidbody* attachedRigidbody() const;
     // The volume in world space, from the transform as it is now.
     virtual Shape WorldShape() const = 0;
@@ -48,6 +48,8 @@ private:
     PhysicsWorld* world_ = nullptr;
     std::uint64_t creationIndex_;
     bool awake_ = false;
+    mutable Rigidbody* body_ = nullptr;
+    mutable std::uint64_t bodyVersion_ = ~std::uint64_t{0};
 };
 
 // Radius scaled by the largest axis of the world scale.
