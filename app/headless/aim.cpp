@@ -107,15 +107,16 @@ AimResult SolvePull(const LaunchModel& model, const engine::Camera& camera, glm:
     constexpr int kGrid = 15;
     for (int i = 0; i < kGrid; ++i) {
         for (int j = 0; j < kGrid; ++j) {
-            const glm::vec2 u = clampDrag(glm::vec2(-reach + 2.0f * reach * i / (kGrid - 1),
-                                                    -reach + 2.0f * reach * j / (kGrid - 1)));
+            const glm::vec2 u =
+                clampDrag(glm::vec2(-reach + 2.0f * reach * i / (kGrid - 1), -reach + 2.0f * reach * j / (kGrid - 1)));
             const Evaluation e = evaluate(u);
             if (e.valid) candidates.push_back({u, glm::length(e.residual)});
         }
     }
     AimResult best;
     if (candidates.empty()) return best;
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.miss < b.miss; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.miss < b.miss; });
 
     bool haveBest = false;
     const std::size_t starts = std::min<std::size_t>(candidates.size(), 4);

@@ -13,8 +13,8 @@ namespace app::headless {
 
 // The numbers of the slingshot and the stone, read from the scene.
 struct LaunchModel {
-    float magnitudeBase = 2.0f;         // the cap of the pull length
-    float magnitudeMultiplier = 5.0f;   // force per unit of pull
+    float magnitudeBase = 2.0f;        // the cap of the pull length
+    float magnitudeMultiplier = 5.0f;  // force per unit of pull
     float forceVectorMultiplier = 1.5f;
     glm::vec3 forceVectorCorr{0.0f, 0.1f, 0.25f};
     float stoneMass = 1.0f;
@@ -44,10 +44,10 @@ struct Crossing {
 Crossing FlyToPlane(const LaunchModel& model, const Launch& launch, float planeZ, float maxSeconds = 6.0f);
 
 struct AimResult {
-    bool ok = false;         // a pull was found that passes within `tolerance` of the point
-    glm::vec2 drag{0.0f};    // the best pull found, in pixels
-    float miss = 0.0f;       // how far from the point that pull's stone passes, world units
-    float seconds = 0.0f;    // its flight time to the point's plane
+    bool ok = false;       // a pull was found that passes within `tolerance` of the point
+    glm::vec2 drag{0.0f};  // the best pull found, in pixels
+    float miss = 0.0f;     // how far from the point that pull's stone passes, world units
+    float seconds = 0.0f;  // its flight time to the point's plane
 };
 
 // The pull whose stone passes through `aim` when it reaches aim's z, keeping the end of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -22,7 +23,9 @@ std::uint64_t BotRandom::Next() {
     return z ^ (z >> 31);
 }
 
-double BotRandom::Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+double BotRandom::Uniform() {
+    return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 double BotRandom::Gaussian() {
     // Box–Muller; 1 - u keeps the logarithm finite.
@@ -36,8 +39,12 @@ namespace {
 constexpr std::size_t kSamples = 40;
 constexpr std::size_t kPouchSamples = 8;
 constexpr float kStillSpeed = 0.05f;  // world units per second a player cannot see move
+// How much a steady motion's speed may change from one tenth of a second to the next (share).
+constexpr float kSteadyChange = 0.05f;
 
-bool Up(const engine::GameObject* o) { return o && o->activeInHierarchy(); }
+bool Up(const engine::GameObject* o) {
+    return o && o->activeInHierarchy();
+}
 
 }  // namespace
 
@@ -84,7 +91,8 @@ void Autoplay::Observe(Track& track, const engine::GameObject* object, double ti
     const engine::Camera& camera = *refs_.camera;
     const glm::vec3 screen = camera.WorldToScreenPoint(object->transform().position());
     const glm::vec3 seen = camera.ScreenToWorldPoint(screen);
-    if (track.object != object || (!track.samples.empty() && glm::length(seen - track.samples.back().position) > 3.0f)) {
+    if (track.object != object ||
+        (!track.samples.empty() && glm::length(seen - track.samples.back().position) > 3.0f)) {
         // A new target, or a pooled one put up again somewhere else.
         track.object = object;
         track.samples.clear();
@@ -104,27 +112,47 @@ void Autoplay::Observe(Track& track, const engine::GameObject* object, double ti
     track.samples.push_back({time, seen});
 }
 
-glm::vec3 Autoplay::Predict(const Track& track, float ahead) const {
+namespace {
+
+// Folds a coordinate back into [lo, hi] as a swing that turns at the edges does.
+float Reflect(float v, float lo, float hi) {
+    if (hi <= lo) return lo;
+    const float span = hi - lo;
+    float u = std::fmod(v - lo, 2.0f * span);
+    if (u < 0.0f) u += 2.0f * span;
+    return lo + (u <= span ? u : 2.0f * span - u);
+}
+
+}  // namespace
+
+std::optional<glm::vec3> Autoplay::Predict(const Track& track, float ahead) const {
     const std::size_t n = track.samples.size();
+    if (n < 2) return std::nullopt;
     const glm::vec3 now = track.samples.back().position;
-    if (n < 3) return now;
-    // Velocity and acceleration from three samples about 0.1 s apart.
-    const std::size_t gap = std::min<std::size_t>((n - 1) / 2, std::max<std::size_t>(1, static_cast<std::size_t>(0.1f / frameSeconds_)));
-    const Sample& a = track.samples[n - 1 - 2 * gap];
-    const Sample& b = track.samples[n - 1 - gap];
-    const Sample& c = track.samples[n - 1];
-    const float h1 = static_cast<float>(b.time - a.time);
-    const float h2 = static_cast<float>(c.time - b.time);
-    if (h1 <= 0.0f || h2 <= 0.0f) return now;
-    const glm::vec3 v1 = (b.position - a.position) / h1;
-    const glm::vec3 v2 = (c.position - b.position) / h2;
-    const glm::vec3 accel = (v2 - v1) / (0.5f * (h1 + h2));
-    const glm::vec3 velocity = v2 + accel * (0.5f * h2);
-    glm::vec3 p = now + velocity * ahead + 0.5f * accel * ahead * ahead;
-    // Targets keep to the field; a swing turns back at its edge.
+    // Seen over the last frame: a target that stands gets no lead, whatever it did before.
+    const Sample& prev = track.samples[n - 2];
+    const float lastStep = static_cast<float>(track.samples[n - 1].time - prev.time);
+    if (lastStep > 0.0f && glm::length(now - prev.position) / lastStep < kStillSpeed) return now;
+
+    // Three velocities over consecutive stretches of about 0.1 s: a target is led only while it
+    // moves steadily (a swing); while it glides in, slows or turns, the bot watches on.
+    const std::size_t gap = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.1f / frameSeconds_)));
+    if (n < 3 * gap + 1) return std::nullopt;
+    const Sample& s0 = track.samples[n - 1 - 3 * gap];
+    const Sample& s1 = track.samples[n - 1 - 2 * gap];
+    const Sample& s2 = track.samples[n - 1 - gap];
+    const Sample& s3 = track.samples[n - 1];
+    if (s1.time <= s0.time || s2.time <= s1.time || s3.time <= s2.time) return std::nullopt;
+    const glm::vec3 v0 = (s1.position - s0.position) / static_cast<float>(s1.time - s0.time);
+    const glm::vec3 v1 = (s2.position - s1.position) / static_cast<float>(s2.time - s1.time);
+    const glm::vec3 v2 = (s3.position - s2.position) / static_cast<float>(s3.time - s2.time);
+    const float steady = kSteadyChange * std::max(glm::length(v2), 1.0f);
+    if (glm::length(v1 - v0) > steady || glm::length(v2 - v1) > steady) return std::nullopt;
+    glm::vec3 p = now + v2 * ahead;
+    // Swings run between the field's edges and turn back there.
     if (const game::TargetSpawner* s = refs_.spawner) {
-        p.x = std::clamp(p.x, std::min(s->minX, s->maxX), std::max(s->minX, s->maxX));
-        p.y = std::clamp(p.y, std::min(s->minY, s->maxY), std::max(s->minY, s->maxY));
+        p.x = Reflect(p.x, std::min(s->minX, s->maxX), std::max(s->minX, s->maxX));
+        p.y = Reflect(p.y, std::min(s->minY, s->maxY), std::max(s->minY, s->maxY));
     }
     p.z = now.z;
     return p;
@@ -148,11 +176,13 @@ bool Autoplay::PouchSettled() const {
     return true;
 }
 
-bool Autoplay::TryShoot(double time, InputFeed& feed, const Track& track, float planeZ) {
+bool Autoplay::TryShoot(InputFeed& feed, const Track& track, float aimZ) {
+    if (!Predict(track, 0.0f)) return false;  // its motion is changing: watch a little longer
     const engine::Camera& camera = *refs_.camera;
     const glm::vec3 pouch = refs_.projectile->transform().position();
     const glm::vec2 press = glm::vec2(camera.WorldToScreenPoint(pouch));
-    const glm::vec2 screenMax(static_cast<float>(engine::Screen::width - 1), static_cast<float>(engine::Screen::height - 1));
+    const glm::vec2 screenMax(static_cast<float>(engine::Screen::width - 1),
+                              static_cast<float>(engine::Screen::height - 1));
 
     float pullSeconds = settings_.minPullSeconds +
                         static_cast<float>(random_.Uniform()) * (settings_.maxPullSeconds - settings_.minPullSeconds);
@@ -162,22 +192,24 @@ bool Autoplay::TryShoot(double time, InputFeed& feed, const Track& track, float 
     const float untilLaunch = static_cast<float>(steps + 2) * frameSeconds_;
 
     // The aim wanders by skill: a fixed slip of the eye for this shot.
-    const float spread = settings_.aimSpread * (1.0f - settings_.skill);
-    const glm::vec2 slip(static_cast<float>(random_.Gaussian()) * spread, static_cast<float>(random_.Gaussian()) * spread);
+    const float spread = settings_.aimSpread * std::pow(1.0f - settings_.skill, 0.8f);
+    const glm::vec2 slip(static_cast<float>(random_.Gaussian()) * spread,
+                         static_cast<float>(random_.Gaussian()) * spread);
 
     AimResult result;
     float flight = 0.6f;
     for (int pass = 0; pass < 3; ++pass) {
-        glm::vec3 aim = Predict(track, untilLaunch + flight);
+        const std::optional<glm::vec3> predicted = Predict(track, untilLaunch + flight);
+        if (!predicted) return false;
+        glm::vec3 aim = *predicted;
         aim.x += slip.x;
         aim.y += slip.y;
-        aim.z = planeZ;
+        aim.z = aimZ;
         result = SolvePull(model_, camera, pouch, press, aim, glm::vec2(0.0f), screenMax);
         if (!result.ok) break;
         if (std::fabs(result.seconds - flight) < 0.005f) break;
         flight = result.seconds;
     }
-    (void)time;
     if (!result.ok && result.miss > 0.5f) return false;  // out of reach: a player would not try
     feed.Pull(result.drag, pullSeconds);
     ++pulls_;
@@ -211,7 +243,8 @@ void Autoplay::BeforeFrame(double time, InputFeed& feed) {
         return;
     }
     panelSince_ = -1.0;
-    if (Up(menu.pausedPanel) || feed.Busy()) return;
+    // Paused, or the slingshot has gone dead because the round is over: nothing to shoot at.
+    if (Up(menu.pausedPanel) || feed.Busy() || !refs_.projectile->isActive) return;
 
     const Track* aimAt = bonus_.object ? &bonus_ : target_.object ? &target_ : nullptr;
     if (!aimAt || aimAt->samples.empty()) return;
@@ -226,7 +259,9 @@ void Autoplay::BeforeFrame(double time, InputFeed& feed) {
     const bool still = aimAt->stillSince >= 0.0 && time - aimAt->stillSince >= 3.0 * frameSeconds_;
     if (!still && time - aimAt->firstSeen < settings_.settleSeconds) return;
     if (aimAt->samples.size() < 3) return;
-    if (TryShoot(time, feed, *aimAt, planeZ)) lastStoneSeen_ = time;
+    // A stone meets a target at its front, where its centre zone reaches out first: aim there.
+    const float aimZ = aimAt == &target_ ? planeZ - settings_.targetFrontDepth : planeZ;
+    if (TryShoot(feed, *aimAt, aimZ)) lastStoneSeen_ = time;
 }
 
 }  // namespace app::headless

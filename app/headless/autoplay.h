@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <optional>
 #include <vector>
 
 #include "app/headless/aim.h"
@@ -36,14 +37,15 @@ private:
 };
 
 struct AutoplaySettings {
-    float skill = 0.8f;               // 0 … 1
-    float menuPause = 0.7f;           // seconds the main panel is looked at before Play
-    float reclickAfter = 3.0f;        // a tap that changed nothing is tried again after this
-    float settleSeconds = 0.45f;      // a target is watched this long before it is shot at
+    float skill = 0.8f;           // 0 … 1
+    float menuPause = 0.7f;       // seconds the main panel is looked at before Play
+    float reclickAfter = 3.0f;    // a tap that changed nothing is tried again after this
+    float settleSeconds = 0.45f;  // a target is watched this long before it is shot at
     float minPullSeconds = 0.2f;
     float maxPullSeconds = 0.3f;
-    float pauseAfterShot = 0.25f;     // from the stone's end to the next press, at the least
-    float aimSpread = 0.9f;           // world units of aim deviation at skill 0, none at 1
+    float pauseAfterShot = 0.25f;   // from the stone's end to the next press, at the least
+    float aimSpread = 1.5f;         // world units of aim deviation at skill 0: 1.5 × (1 − skill)^0.8
+    float targetFrontDepth = 0.5f;  // targets are aimed at this far in front of their centre
 };
 
 class Autoplay {
@@ -72,10 +74,11 @@ private:
     const engine::GameObject* CurrentTarget() const;
     bool StoneInFlight(float planeZ) const;
     bool PouchSettled() const;
-    // Where the tracked object will be `ahead` seconds after its latest sample.
-    glm::vec3 Predict(const Track& track, float ahead) const;
+    // Where the tracked object will be `ahead` seconds after its latest sample; nothing while its
+    // motion is changing too unevenly to be read.
+    std::optional<glm::vec3> Predict(const Track& track, float ahead) const;
     void ReadLaunchModel();
-    bool TryShoot(double time, InputFeed& feed, const Track& track, float planeZ);
+    bool TryShoot(InputFeed& feed, const Track& track, float aimZ);
 
     const game::GameSceneRefs& refs_;
     AutoplaySettings settings_;

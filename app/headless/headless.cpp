@@ -151,7 +151,8 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
     }
     if (skillGiven && !o.autoplay) return fail("--skill is the autoplay's; add --autoplay");
     if (!o.replayPath.empty()) {
-        if (!o.scriptPath.empty() || o.autoplay) return fail("--replay plays its own inputs; it takes no --script or --autoplay");
+        if (!o.scriptPath.empty() || o.autoplay)
+            return fail("--replay plays its own inputs; it takes no --script or --autoplay");
         if (seedGiven || dtGiven || sizeGiven || o.language)
             return fail("--replay takes the seed, frame time, size and language from its file");
     }
@@ -256,14 +257,16 @@ bool HeadlessRun::Click(std::string_view name) {
         return false;
     }
     if (!button->Click()) {
-        platform::Log::Warning("Headless: the button " + std::string(name) + " is not up or not interactable; the tap did nothing");
+        platform::Log::Warning("Headless: the button " + std::string(name) +
+                               " is not up or not interactable; the tap did nothing");
         return false;
     }
     return true;
 }
 
 void HeadlessRun::KeyBack() {
-    if (TraceWriter* t = observer_->trace()) t->Begin("input").String("op", "key").String("key", "back").Bool("down", true).End();
+    if (TraceWriter* t = observer_->trace())
+        t->Begin("input").String("op", "key").String("key", "back").Bool("down", true).End();
     Record({.kind = ScriptInput::Kind::Key, .name = "back"});
     refs_->input->KeyDown(engine::Key::Back);
     gestures_.push_back({.type = Gesture::Type::KeyUp, .start = frame_});
@@ -325,6 +328,14 @@ bool HeadlessRun::MainPanelUp() const {
     return menu && menu->mainPanel && menu->mainPanel->activeInHierarchy();
 }
 
+// Takes the run's observers out again: the log sink after the platform has gone (its closing
+// lines count), the others before it.
+struct LogInstall {
+    explicit LogInstall(platform::LogSink* s) : sink(s) { platform::Log::Attach(sink); }
+    ~LogInstall() { platform::Log::Detach(sink); }
+    platform::LogSink* sink;
+};
+
 struct ObserverInstall {
     ~ObserverInstall() {
         game::GameTrace::sink = nullptr;
@@ -332,11 +343,9 @@ struct ObserverInstall {
         game::SoundFX::SetObserver(nullptr);
         if (prefs) prefs->SetObserver(nullptr);
         if (analytics) analytics->SetObserver(nullptr);
-        if (log) platform::Log::Detach(log);
     }
     platform::PrefStore* prefs = nullptr;
     platform::Analytics* analytics = nullptr;
-    platform::LogSink* log = nullptr;
 };
 
 std::string JsonList(const std::vector<int>& values) {
@@ -374,14 +383,12 @@ RunResult HeadlessRun::Execute() {
     recordFile_ = files.record;
     if (traceFile_) {
         std::FILE* out = traceFile_;
-        trace_ = std::make_unique<TraceWriter>([out](std::string_view line) { std::fwrite(line.data(), 1, line.size(), out); });
+        trace_ = std::make_unique<TraceWriter>(
+            [out](std::string_view line) { std::fwrite(line.data(), 1, line.size(), out); });
     }
     observer_ = std::make_unique<RunObserver>(trace_.get(), std::string());
 
-    ObserverInstall install;
-    platform::Log::Attach(observer_.get());
-    install.log = observer_.get();
-
+    LogInstall logInstall(observer_.get());
     AppPlatform platformServices;
     AppOptions appOptions;
     appOptions.dataDir = options_.dataDir;
@@ -401,6 +408,7 @@ RunResult HeadlessRun::Execute() {
     engine::Screen::SetResolution(options_.size.x, options_.size.y);
     engine::Application::ResetQuit();
 
+    ObserverInstall install;
     game::GameTrace::sink = observer_.get();
     game::EventManager::SetObserver(observer_.get());
     game::SoundFX::SetObserver(observer_.get());
@@ -461,6 +469,9 @@ RunResult HeadlessRun::Execute() {
         }
         panelWasUp = panelUp;
         if (engine::Application::quitRequested()) endAfterFrame = true;
+        // A run that crashes still leaves every frame it finished on disk.
+        if (traceFile_) std::fflush(traceFile_);
+        if (recordFile_) std::fflush(recordFile_);
     }
     Record({.kind = ScriptInput::Kind::Quit});
     if (trace_) trace_->Begin("quit").End();
@@ -476,8 +487,8 @@ RunResult HeadlessRun::Execute() {
     s += ",\"seconds\":";
     TraceWriter::AppendNumber(s, TimeOf(frame_));
     s += ",\"seed\":" + std::to_string(seed);
-    s += ",\"rounds\":{\"endless\":" + std::to_string(scores[0].size()) + ",\"time\":" + std::to_string(scores[1].size()) +
-         ",\"bunny\":" + std::to_string(scores[2].size()) + "}";
+    s += ",\"rounds\":{\"endless\":" + std::to_string(scores[0].size()) +
+         ",\"time\":" + std::to_string(scores[1].size()) + ",\"bunny\":" + std::to_string(scores[2].size()) + "}";
     s += ",\"scores\":{\"endless\":" + JsonList(scores[0]) + ",\"time\":" + JsonList(scores[1]) +
          ",\"bunny\":" + JsonList(scores[2]) + "}";
     s += ",\"best\":{\"endless\":" + std::to_string(gm ? gm->GetBestScoreEndless() : 0) +

@@ -40,7 +40,8 @@ void RunObserver::RoundStart(int mode) {
 }
 
 void RunObserver::RoundResult(int mode, int score) {
-    if (trace_) trace_->Begin("round").String("phase", "result").String("mode", ModeName(mode)).Int("score", score).End();
+    if (trace_)
+        trace_->Begin("round").String("phase", "result").String("mode", ModeName(mode)).Int("score", score).End();
 }
 
 void RunObserver::RoundStop(int mode, int score) {
@@ -58,8 +59,8 @@ void RunObserver::Shot(glm::vec3 impulse, float drag) {
     if (trace_) trace_->Begin("shot").Vec3("impulse", impulse).Number("drag", drag).End();
 }
 
-void RunObserver::TargetCreated(std::string_view entry, std::string_view move, int monster, bool star,
-                                glm::vec2 from, glm::vec2 to) {
+void RunObserver::TargetCreated(std::string_view entry, std::string_view move, int monster, bool star, glm::vec2 from,
+                                glm::vec2 to) {
     if (!trace_) return;
     trace_->Begin("target")
         .String("entry", entry)

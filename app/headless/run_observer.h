@@ -30,7 +30,7 @@ struct RunStats {
     int shots = 0;
     int hits = 0;
     int bullseyes = 0;
-    int errors = 0;    // error lines logged
+    int errors = 0;  // error lines logged
     int warnings = 0;
     int roundsEndedUnseen = 0;  // rounds stopped whose main panel has not come up yet
 };

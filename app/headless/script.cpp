@@ -52,15 +52,17 @@ void ReadHeader(const std::vector<std::string_view>& t, ScriptHeader& header) {
     } else if (t[1] == "size") {
         const std::size_t x = t[2].find('x');
         int w = 0, h = 0;
-        if (x != std::string_view::npos && ParseUnsigned(t[2].substr(0, x), w) && ParseUnsigned(t[2].substr(x + 1), h) &&
-            w > 0 && h > 0)
+        if (x != std::string_view::npos && ParseUnsigned(t[2].substr(0, x), w) &&
+            ParseUnsigned(t[2].substr(x + 1), h) && w > 0 && h > 0)
             header.size = glm::ivec2(w, h);
     } else if (t[1] == "lang") {
         header.lang = std::string(t[2]);
     }
 }
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quoted(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
 // The problem with one input line (already without its comment), or empty when it reads.
 std::string ParseInput(const std::vector<std::string_view>& t, ScriptInput& in) {

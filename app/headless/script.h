@@ -14,11 +14,11 @@ namespace app::headless {
 struct ScriptInput {
     enum class Kind { Press, Move, Release, Pull, Click, Key, Quit };
     Kind kind = Kind::Press;
-    double time = 0.0;           // seconds since launch, counted as frames × dt
-    glm::vec2 position{0.0f};    // press, move: screen pixels from the bottom-left; pull: the drag DX, DY
-    float seconds = 0.2f;        // pull: how long the drag takes
-    std::string name;            // click: the button's object name; key: "back"
-    int line = 0;                // where it was read, for messages
+    double time = 0.0;         // seconds since launch, counted as frames × dt
+    glm::vec2 position{0.0f};  // press, move: screen pixels from the bottom-left; pull: the drag DX, DY
+    float seconds = 0.2f;      // pull: how long the drag takes
+    std::string name;          // click: the button's object name; key: "back"
+    int line = 0;              // where it was read, for messages
 };
 
 // What a record says about the run it came from, in its leading comment lines.

@@ -164,6 +164,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     blur.DownRes = sv::BLUR_DOWN_RES;
     blur.SetEnabled(false);
     auto& positionCamera = cameraObject.AddComponent<PositionCamera>();
+    positionCamera.baseDistance = sv::CAMERA_BACK_STEP;
     refs_.camera = &camera;
     refs_.positionCamera = &positionCamera;
 

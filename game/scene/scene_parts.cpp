@@ -386,7 +386,8 @@ UiParts BuildUi(Scene& scene, const Sprite& stoneIcon, const Sprite& button, con
     ui.bestScoreText = &Label(scene, "BestScoreText", mp, {-200.0f, 230.0f}, 96, "0");
     ui.lastScoreCaption = &Label(scene, "LastScoreCaption", mp, {200.0f, 330.0f}, 56);
     ui.lastScoreText = &Label(scene, "LastScoreText", mp, {200.0f, 230.0f}, 96, "0");
-    ui.playButton = &MakeButton(scene, "PlayButton", mp, {0.0f, -150.0f}, {420.0f, 200.0f}, &button);
+    // Below the pouch, so the panel's last moments do not take a press meant for it.
+    ui.playButton = &MakeButton(scene, "PlayButton", mp, {0.0f, -420.0f}, {420.0f, 200.0f}, &button);
     mainPanel.SetActive(false);
     ui.mainPanel = &mainPanel;
 

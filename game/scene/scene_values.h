@@ -6,10 +6,13 @@
 
 namespace game::scene_values {
 
-// Main camera: straight ahead along +z, centred over the field. It starts close and the
-// framing pass pulls it back until both field markers show (about 3 units on a 9:16 screen).
-inline constexpr glm::vec3 CAMERA_START{-8.84f, 0.58f, -8.0f};
+// Main camera: straight ahead along +z, centred over the field. It starts close enough for a
+// 3:4 tablet and the framing pass pulls it back until both field markers show (one step on a
+// 9:16 phone, most of its 4 units on a 9:19.5 one).
+inline constexpr glm::vec3 CAMERA_START{-8.84f, 0.58f, -10.5f};
 inline constexpr float CAMERA_FOV = 60.0f;
+// First pull-back step (each next one is 0.75 of it): up to 6 units in all, enough for 20:9.
+inline constexpr float CAMERA_BACK_STEP = 1.5f;
 
 // Slingshot, a child of the camera so it keeps its place on every screen shape: the pouch sits
 // 3 units ahead, a little below the middle of the screen, and the lower half is the pull area.

@@ -115,7 +115,8 @@ TEST_F(AimTest, SolvedPullsSendTheStoneThroughThePoint) {
         EXPECT_LE(end.x, 1079.0f);
         EXPECT_GE(end.y, 0.0f);
         EXPECT_LE(end.y, 1919.0f);
-        const std::optional<glm::vec3> real = PhysicsCrossing(LaunchFromPull(model, *camera, pouch, press, r.drag), aim.z);
+        const std::optional<glm::vec3> real =
+            PhysicsCrossing(LaunchFromPull(model, *camera, pouch, press, r.drag), aim.z);
         ASSERT_TRUE(real.has_value());
         EXPECT_NEAR(real->x, aim.x, 0.02f);
         EXPECT_NEAR(real->y, aim.y, 0.02f);
@@ -134,8 +135,8 @@ TEST_F(AimTest, TheDragStaysOnTheScreen) {
     // With the pouch near the bottom edge, little room is left to pull down.
     const glm::vec2 press = glm::vec2(camera->WorldToScreenPoint(pouch));
     const glm::vec2 screenMin(0.0f, press.y - 40.0f);
-    const AimResult r = SolvePull(model, *camera, pouch, press, glm::vec3(-8.84f, 7.5f, 5.0f), screenMin,
-                                  glm::vec2(1079.0f, 1919.0f));
+    const AimResult r =
+        SolvePull(model, *camera, pouch, press, glm::vec3(-8.84f, 7.5f, 5.0f), screenMin, glm::vec2(1079.0f, 1919.0f));
     EXPECT_GE(press.y + r.drag.y, screenMin.y - 1e-3f);
 }
 

@@ -107,8 +107,7 @@ TEST(HeadlessScript, MalformedLinesNameFileLineAndProblem) {
         {"1 release 5 5", "bad.txt:1: 'release' takes nothing after it"},
         {"1 quit now", "bad.txt:1: 'quit' takes nothing after it"},
         {"1 pull 5", "bad.txt:1: 'pull' takes DX DY in pixels and an optional duration in seconds, got 1 values"},
-        {"1 pull 5 6 7 8",
-         "bad.txt:1: 'pull' takes DX DY in pixels and an optional duration in seconds, got 4 values"},
+        {"1 pull 5 6 7 8", "bad.txt:1: 'pull' takes DX DY in pixels and an optional duration in seconds, got 4 values"},
         {"1 pull 5 six", "bad.txt:1: 'six' is not a number of pixels"},
         {"1 pull 5 6 long", "bad.txt:1: 'long' is not a duration in seconds"},
         {"1 pull 5 6 -0.1", "bad.txt:1: a pull cannot take a negative time (-0.1)"},
@@ -116,8 +115,7 @@ TEST(HeadlessScript, MalformedLinesNameFileLineAndProblem) {
         {"1 click Play Button", "bad.txt:1: 'click' takes one button name, got 2 words"},
         {"1 key", "bad.txt:1: 'key' takes one key name (back)"},
         {"1 key escape", "bad.txt:1: unknown key 'escape' (the only key is back)"},
-        {"2 press 1 1\n1 release",
-         "bad.txt:2: time 1 comes before the previous input's 2; times must not go back"},
+        {"2 press 1 1\n1 release", "bad.txt:2: time 1 comes before the previous input's 2; times must not go back"},
         {"1 press 1e40 1", "bad.txt:1: '1e40' is not a number of pixels"},
     };
     for (const Case& c : cases) {
@@ -196,9 +194,8 @@ TEST(HeadlessScript, FrameOfTimeIsTheFirstFrameThatReachesIt) {
         std::uint64_t frame;
     };
     const std::vector<Case> cases = {
-        {0.0, 0},      {0.001, 1},     {1.0 / 60.0, 1}, {0.05, 3},        {0.050001, 3},  // 6 decimals of frame 3
-        {0.0501, 4},   {1.0, 60},      {1.0001, 61},    {3 * dt, 3},      {60.0, 3600},
-        {0.016667, 1},
+        {0.0, 0},    {0.001, 1}, {1.0 / 60.0, 1}, {0.05, 3},   {0.050001, 3},  // 6 decimals of frame 3
+        {0.0501, 4}, {1.0, 60},  {1.0001, 61},    {3 * dt, 3}, {60.0, 3600},  {0.016667, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(FrameOfTime(c.time, dt), c.frame) << c.time;
     // Every frame's time written with six decimals names that frame again.

@@ -15,7 +15,8 @@ namespace {
 
 class TraceLines : public ::testing::Test {
 protected:
-    TraceLines() : writer([this](std::string_view line) { lines.emplace_back(line); }), observer(&writer, "/tmp/data dir") {
+    TraceLines()
+        : writer([this](std::string_view line) { lines.emplace_back(line); }), observer(&writer, "/tmp/data dir") {
         writer.SetFrame(75, 75.0 / 60.0);
     }
     std::string Only() {
@@ -33,7 +34,8 @@ TEST_F(TraceLines, GameReports) {
     observer.Score(12, 3);
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"score\",\"value\":12,\"points\":3}\n");
     observer.Popup("+3", game::Constants::COLOR_CENTERSCORE.ToFloat());
-    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"popup\",\"text\":\"+3\",\"color\":[0.0000,0.8745,1.0000,1.0000]}\n");
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"popup\",\"text\":\"+3\",\"color\":[0.0000,0.8745,1.0000,1.0000]}\n");
     observer.Stones(2);
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"stones\",\"count\":2}\n");
     observer.Stars(40);
@@ -43,14 +45,16 @@ TEST_F(TraceLines, GameReports) {
     observer.RoundStart(game::Constants::MODE_TIME);
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"start\",\"mode\":\"time\"}\n");
     observer.RoundResult(game::Constants::MODE_ENDLESS, 17);
-    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"result\",\"mode\":\"endless\",\"score\":17}\n");
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"result\",\"mode\":\"endless\",\"score\":17}\n");
     observer.RoundStop(game::Constants::MODE_BUNNY, 4);
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"round\",\"phase\":\"stop\",\"mode\":\"bunny\",\"score\":4}\n");
     observer.Spawning(false);
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"spawning\",\"on\":false}\n");
     // A tiny negative number prints as zero, never as "-0.0000".
     observer.Shot(glm::vec3(-0.00001f, 2.5f, -12.34567f), 1.99999f);
-    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"shot\",\"impulse\":[0.0000,2.5000,-12.3457],\"drag\":2.0000}\n");
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"shot\",\"impulse\":[0.0000,2.5000,-12.3457],\"drag\":2.0000}\n");
     observer.TargetCreated("left", "SIDE", 7, true, glm::vec2(-16.5f, 3.25f), glm::vec2(-14.02f, 3.25f));
     EXPECT_EQ(Only(),
               "{\"t\":1.2500,\"f\":75,\"kind\":\"target\",\"entry\":\"left\",\"move\":\"SIDE\",\"monster\":7,"
@@ -75,12 +79,15 @@ TEST_F(TraceLines, BusSoundPrefsAnalytics) {
     observer.OnPrefSet("SFXVolume", platform::PrefValue(-80.0f));
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"pref\",\"key\":\"SFXVolume\",\"value\":-80.0000}\n");
     observer.OnPrefSet("skins_id_aray", platform::PrefValue(std::string("AAAA\"/\\")));
-    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"pref\",\"key\":\"skins_id_aray\",\"value\":\"AAAA\\\"/\\\\\"}\n");
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"pref\",\"key\":\"skins_id_aray\",\"value\":\"AAAA\\\"/\\\\\"}\n");
     observer.OnPrefFlush();
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"flush\"}\n");
     const platform::AnalyticsParam params[] = {{"SCORE", 20}, {"skins_count", -1}};
     observer.OnAnalyticsEvent("score_20", params);
-    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"analytics\",\"name\":\"score_20\",\"params\":{\"SCORE\":20,\"skins_count\":-1}}\n");
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"analytics\",\"name\":\"score_20\",\"params\":{\"SCORE\":20,\"skins_"
+              "count\":-1}}\n");
     observer.OnAnalyticsEvent("score_0", {});
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"analytics\",\"name\":\"score_0\",\"params\":{}}\n");
 }
@@ -91,7 +98,8 @@ TEST_F(TraceLines, LogLinesAreEscapedAndTheDataDirIsNamedOneWay) {
               "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"warning\",\"text\":\"Cannot save "
               "$DATA/new_record.jpg: \\\"full\\\"\\tdisk\\n\"}\n");
     observer.Write(platform::LogLevel::Info, std::string("bell\x07 and Größe"));
-    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"info\",\"text\":\"bell\\u0007 and Größe\"}\n");
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"info\",\"text\":\"bell\\u0007 and Größe\"}\n");
     observer.Write(platform::LogLevel::Error, "/tmp/data dir and /tmp/data dir");
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"error\",\"text\":\"$DATA and $DATA\"}\n");
 }

@@ -242,11 +242,14 @@ Sequence NestedWait(int& alive) {
 
 TEST_F(SequenceTest, AllSequencesOfAComponentEndWhenItsObjectBecomesInactive) {
     auto& parent = scene.CreateObject("parent");
-    auto& owner = scene.CreateObject("child", &parent.transform()).AddComponent<JournalProbe>(journal, "c", FrameHooks::None);
+    auto& child = scene.CreateObject("child", &parent.transform());
+    auto& owner = child.AddComponent<JournalProbe>(journal, "c", FrameHooks::None);
     int count = 0;
     int alive = 0;
     int runningInOnDisable = -1;
-    owner.onDisable = [&](JournalProbe& self) { runningInOnDisable = self.scene().scheduler().ActiveCount(Owner(self)); };
+    owner.onDisable = [&](JournalProbe& self) {
+        runningInOnDisable = self.scene().scheduler().ActiveCount(Owner(self));
+    };
     const std::size_t framesBefore = engine::GetSequenceFramePoolStats().liveFrames;
     owner.StartSequence(CountFrames(count));
     owner.StartSequence(NestedWait(alive));

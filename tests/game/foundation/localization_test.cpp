@@ -96,8 +96,9 @@ std::string Texts(const std::string& prefix, int skipId = -1, int repeatId = -1)
     std::string out = "  <messages>\n";
     for (const Messages::Entry& e : Messages::All()) {
         if (e.id == skipId) continue;
-        out += "    <string id=\"" + std::to_string(e.id) + "\" text=\"" + prefix + " " + std::string(e.name) + "\"/>\n";
-        if (e.id == repeatId) out += "    <string id=\"" + std::to_string(e.id) + "\" text=\"repeated\"/>\n";
+        const std::string id = std::to_string(e.id);
+        out += "    <string id=\"" + id + "\" text=\"" + prefix + " " + std::string(e.name) + "\"/>\n";
+        if (e.id == repeatId) out += "    <string id=\"" + id + "\" text=\"repeated\"/>\n";
     }
     return out + "  </messages>\n";
 }
@@ -151,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Document(Texts("PT") + Texts("SECOND", -1, Messages::ENDLESS)), "PT", {}, 0},
         DocumentCase{"MissingDocument", "pt", Document(Texts("EN")), std::nullopt, "EN", {}, 1},
         DocumentCase{"BrokenXml", "pt", Document(Texts("EN")),
-                     "<resources>\n  <messages>\n    <string id=\"1\" text=\"Opções\">\n  </messages>\n", "EN", {}, 1},
+                     "<resources>\n  <messages>\n    <string id=\"1\" text=\"Opções\">\n  </messages>\n", "EN",
+                     {}, 1},
         DocumentCase{"NoMessagesElement", "pt", Document(Texts("EN")), Document("  <strings/>\n"), "EN", {}, 1},
         DocumentCase{"MissingId", "pt", Document(Texts("EN")), Document(Texts("PT", Messages::ENDLESS)), "PT",
                      {{Messages::ENDLESS, "EN ENDLESS"}}, 1},

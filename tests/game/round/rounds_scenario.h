@@ -6,16 +6,22 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
+#include "engine/render/screen.h"
 #include "game/effects/sound_fx.h"
 #include "game/foundation/constants.h"
 #include "game/foundation/game_trace.h"
 #include "game/round/projectile.h"
+#include "game/scene/scene_values.h"
 #include "game/targets/target_animation.h"
 #include "game/targets/target_spawner.h"
 #include "platform/analytics/analytics.h"
@@ -108,10 +114,23 @@ public:
         }
         return out;
     }
+    // Sound operations reported in the frame that ran until real time `elapsed`, in order.
+    std::vector<std::string> SoundsAt(double elapsed) const {
+        std::vector<std::string> out;
+        for (const Report& r : reports)
+            if (r.kind == "sound" && r.elapsed == elapsed) out.push_back(r.text);
+        return out;
+    }
     // The first report of this kind (and text, when given) since `from`; null if none.
     const Report* First(std::string_view kind, std::string_view text = {}, std::size_t from = 0) const {
         for (std::size_t i = from; i < reports.size(); ++i)
             if (reports[i].kind == kind && (text.empty() || reports[i].text == text)) return &reports[i];
+        return nullptr;
+    }
+    // The first showing of a panel since `from`; null if none.
+    const Report* Shown(std::string_view panel, std::size_t from = 0) const {
+        for (std::size_t i = from; i < reports.size(); ++i)
+            if (reports[i].kind == "panel" && reports[i].text == panel && reports[i].value == 1) return &reports[i];
         return nullptr;
     }
     std::size_t Mark() const { return reports.size(); }
@@ -144,7 +163,42 @@ public:
 
 // What a shot did: nothing within 3 s, a plain hit, a bull's-eye, a miss, or it touched the
 // bunny or a bonus.
+// What a JPEG file's markers say: it starts with SOI and ends with EOI, and its frame header
+// gives the picture's size.
+struct JpegInfo {
+    bool startsWithSoi = false;
+    bool endsWithEoi = false;
+    int width = 0;
+    int height = 0;
+};
+
+inline JpegInfo ReadJpegMarkers(const std::vector<std::uint8_t>& b) {
+    JpegInfo info;
+    if (b.size() < 4) return info;
+    info.startsWithSoi = b[0] == 0xFF && b[1] == 0xD8;
+    info.endsWithEoi = b[b.size() - 2] == 0xFF && b[b.size() - 1] == 0xD9;
+    // Walk the segments after SOI up to the first start-of-frame (baseline or progressive).
+    std::size_t i = 2;
+    while (i + 9 < b.size() && b[i] == 0xFF) {
+        const std::uint8_t marker = b[i + 1];
+        const std::size_t length = (static_cast<std::size_t>(b[i + 2]) << 8) | b[i + 3];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            info.height = (b[i + 5] << 8) | b[i + 6];
+            info.width = (b[i + 7] << 8) | b[i + 8];
+            break;
+        }
+        i += 2 + length;
+    }
+    return info;
+}
+
 enum class Outcome { None, Hit, Centre, Miss, Bunny, Bonus };
+
+inline const char* OutcomeName(Outcome o) {
+    constexpr const char* names[] = {"None", "Hit", "Centre", "Miss", "Bunny", "Bonus"};
+    return names[static_cast<int>(o)];
+}
+inline void PrintTo(Outcome o, std::ostream* os) { *os << OutcomeName(o); }
 
 // A player at the slingshot: waits for targets, pulls, and reads what the shot did.
 class Player {
@@ -166,6 +220,12 @@ public:
             if (engine::GameObject* t = Target()) {
                 const auto* motion = t->GetComponent<game::TargetAnimation>();
                 if (!motion || !motion->sideMove) return t;
+                // An approach that ends a rounding step off its target point never counts as
+                // arrived; the target stands at the curve's end all the same.
+                if (motion->timer >= game::scene_values::APPROACH_CURVE_TIME) {
+                    game_.Frames(1);
+                    return t;
+                }
             }
             game_.Frames(1);
         }
@@ -177,30 +237,42 @@ public:
     Outcome ShootStanding(float offset) {
         engine::GameObject* t = WaitForStandingTarget();
         if (!t) return Outcome::None;
-        return ShootAt(t->transform().position() + glm::vec3(offset, 0.0f, 0.0f));
+        return ShootAt(t->transform().position() + Offset(offset));
     }
 
-    // A stone far off the field, into the miss zone.
-    Outcome Miss() { return ShootAt(glm::vec3(-8.84f - 40.0f, 4.7f, 5.0f)); }
+    // A stone past the field's left edge and under it, where no target or bonus can be, into
+    // the miss zone.
+    Outcome Miss() { return ShootAt(glm::vec3(spawner().minX - 2.5f, spawner().minY - 1.5f, spawner().z)); }
 
     // Shoots the current target wherever it moves: its place at the stone's arrival is read off
-    // its motion (straight legs between its two end points, turning back at each).
-    Outcome ShootMoving(float offset = 0.0f) {
-        engine::GameObject* t = WaitForStandingTarget();
+    // its motion (straight legs between its two end points, turning back at each; a slow
+    // approach taken as straight). `standing` waits for the approach to end first.
+    Outcome ShootMoving(float offset = 0.0f, bool standing = true) {
+        engine::GameObject* t = standing ? WaitForStandingTarget() : WaitForTarget();
         if (!t) return Outcome::None;
         const auto* motion = t->GetComponent<game::TargetAnimation>();
         const glm::vec3 before = t->transform().position();
         game_.Frames(1);
         const glm::vec3 now = t->transform().position();
         const glm::vec3 velocity = (now - before) / test_support::GameHarness::kDt;
+        const bool legs = motion && !motion->sideMove;
         // The pull takes its frames, the flight its time: find the point the two agree on.
         glm::vec3 aim = now;
         for (int it = 0; it < 6; ++it) {
-            const glm::vec2 pull = game_.AimAt(aim);
-            const float seconds = PullSeconds() + FlightSeconds(pull, aim.z);
-            aim = Along(motion, now, velocity, seconds) + glm::vec3(offset, 0.0f, 0.0f);
+            const float seconds = PullSeconds() + FlightSeconds(game_.AimAt(aim), aim.z);
+            aim = (legs ? Along(motion, now, velocity, seconds) : now + velocity * seconds) + Offset(offset);
         }
         return ShootAt(aim);
+    }
+
+    // Frames until a target is in play, moving or not.
+    engine::GameObject* WaitForTarget(float maxSeconds = 3.0f) {
+        const int frames = static_cast<int>(maxSeconds / test_support::GameHarness::kDt);
+        for (int i = 0; i <= frames; ++i) {
+            if (engine::GameObject* t = Target()) return t;
+            game_.Frames(1);
+        }
+        return nullptr;
     }
 
     // Pulls so that the stone passes through `world`, then frames until the shot's outcome (at
@@ -208,7 +280,12 @@ public:
     Outcome ShootAt(glm::vec3 world) {
         using C = game::Constants;
         const std::size_t from = events_.ids.size();
-        game_.Pull(game_.AimAt(world), kPullSeconds);
+        const glm::vec2 pull = game_.AimAt(world);
+        const glm::vec2 end = game_.PouchOnScreen() + pull;
+        if (end.x < 0.0f || end.y < 0.0f || end.x >= static_cast<float>(engine::Screen::width) ||
+            end.y >= static_cast<float>(engine::Screen::height))
+            ADD_FAILURE() << "a pull off the screen, to " << end.x << ", " << end.y;
+        game_.Pull(pull, kPullSeconds);
         for (int i = 0; i < 180; ++i) {
             const std::span<const int> since(events_.ids.data() + from, events_.ids.size() - from);
             auto seen = [&](int id) { return std::find(since.begin(), since.end(), id) != since.end(); };
@@ -223,9 +300,9 @@ public:
 
     static constexpr float kPullSeconds = 0.2f;
 
-private:
+    // Game seconds from the press of a pull to its release: the press frame, the drag frames and
+    // the release frame.
     static float PullSeconds() {
-        // One press frame, the drag frames, the release frame.
         const int steps = std::max(1, static_cast<int>(kPullSeconds / test_support::GameHarness::kDt + 0.5f));
         return static_cast<float>(steps + 1) * test_support::GameHarness::kDt;
     }
@@ -253,6 +330,14 @@ private:
             t += 0.02f;
         }
         return t;
+    }
+
+private:
+    // The point to aim at, from the target's centre. A bull's-eye passes the centre line in
+    // front of the target's plane: a steep stone then meets the centre zone before the front of
+    // a round monster's deep capsule.
+    static glm::vec3 Offset(float offset) {
+        return offset == 0.0f ? glm::vec3(0.0f, 0.0f, -0.6f) : glm::vec3(offset, 0.0f, 0.0f);
     }
 
     // Where a target moving at `velocity` from `now` is after `seconds`, turning back at its legs'
