@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <vector>
+#include <array>
 
 #include "engine/render/camera.h"
 
@@ -103,23 +103,25 @@ AimResult SolvePull(const LaunchModel& model, const engine::Camera& camera, glm:
         glm::vec2 drag;
         float miss;
     };
-    std::vector<Candidate> candidates;
     constexpr int kGrid = 15;
+    // Fixed room, so that aiming allocates nothing and leaves the game's counts alone.
+    std::array<Candidate, kGrid * kGrid> candidates;
+    std::size_t count = 0;
     for (int i = 0; i < kGrid; ++i) {
         for (int j = 0; j < kGrid; ++j) {
             const glm::vec2 u =
                 clampDrag(glm::vec2(-reach + 2.0f * reach * i / (kGrid - 1), -reach + 2.0f * reach * j / (kGrid - 1)));
             const Evaluation e = evaluate(u);
-            if (e.valid) candidates.push_back({u, glm::length(e.residual)});
+            if (e.valid) candidates[count++] = {u, glm::length(e.residual)};
         }
     }
     AimResult best;
-    if (candidates.empty()) return best;
-    std::sort(candidates.begin(), candidates.end(),
+    if (count == 0) return best;
+    std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count),
               [](const Candidate& a, const Candidate& b) { return a.miss < b.miss; });
 
     bool haveBest = false;
-    const std::size_t starts = std::min<std::size_t>(candidates.size(), 4);
+    const std::size_t starts = std::min<std::size_t>(count, 4);
     for (std::size_t s = 0; s < starts; ++s) {
         glm::vec2 u = candidates[s].drag;
         Evaluation e = evaluate(u);

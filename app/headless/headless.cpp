@@ -460,6 +460,7 @@ RunResult HeadlessRun::Execute() {
         if (!FeedScript()) break;
         if (bot) bot->BeforeFrame(time, *this);
         scene.Tick(options_.dt);
+        if (options_.afterFrame) options_.afterFrame(frame_ + 1, scene.time().time);
 
         const bool panelUp = MainPanelUp();
         if (panelUp && !panelWasUp && observer_->stats().roundsEndedUnseen > 0) {

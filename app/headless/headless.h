@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct HeadlessOptions {
     std::optional<double> seconds;
     // A run that --rounds alone ends stops here at the latest, in case the rounds never end.
     double secondsLimit = 3600.0;
+    // Called after every frame with the frame count and game seconds since launch (benchmarks).
+    std::function<void(std::uint64_t frame, double seconds)> afterFrame;
 };
 
 struct OptionsResult {

@@ -61,7 +61,12 @@ void ReadHeader(const std::vector<std::string_view>& t, ScriptHeader& header) {
 }
 
 std::string Quoted(std::string_view s) {
-    return "'" + std::string(s) + "'";
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '\'';
+    out.append(s);
+    out += '\'';
+    return out;
 }
 
 // The problem with one input line (already without its comment), or empty when it reads.

@@ -280,14 +280,13 @@ Sequence LevelController::BunnyDied() {
 Sequence LevelController::TakeScreentShot() {
     co_await EndOfFrame{};
     Renderer* renderer = Renderer::Of(scene());
-    std::vector<std::uint8_t> rgb;
     int width = 0, height = 0;
     std::string error;
-    if (!renderer || !renderer->ReadPixelsRGB(rgb, width, height)) {
+    if (!renderer || !renderer->ReadPixelsRGB(screenTex, width, height)) {
         platform::Log::Warning("Cannot take the record screenshot: no picture of the screen");
         co_return;
     }
-    if (!platform::EncodeJpeg(rgb, width, height, &bytes, &error) ||
+    if (!platform::EncodeJpeg(screenTex, width, height, &bytes, &error) ||
         !platform::WriteFileAtomic(screenShotName, std::span<const std::uint8_t>(bytes), &error)) {
         platform::Log::Warning("Cannot save the record screenshot " + screenShotName + ": " + error);
         co_return;

@@ -79,7 +79,8 @@ public:
     bool centerHit = false;
     int scorePoints = 1;
     int centerHitCount = 0;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> screenTex;  // the screen's pixels while a record screenshot is made
+    std::vector<std::uint8_t> bytes;      // its JPEG
 
     void Awake() override;
     void Start() override;

@@ -57,10 +57,12 @@ void LocalAnalytics::Record(std::string_view name, std::span<const AnalyticsPara
         if (i) line_ += ',';
         AppendJsonString(line_, params[i].name);
         line_ += ':';
-        line_ += std::to_string(params[i].value);
+        char number[16];
+        line_.append(number, static_cast<std::size_t>(std::snprintf(number, sizeof number, "%d", params[i].value)));
     }
     line_ += "},\"time\":\"";
-    line_ += FormatTicks(clock_.NowTicks());
+    char when[32];
+    line_.append(when, static_cast<std::size_t>(FormatTicks(clock_.NowTicks(), when)));
     line_ += "\"}\n";
     std::fwrite(line_.data(), 1, line_.size(), file_);
     std::fflush(file_);

@@ -1,8 +1,10 @@
 #include "platform/clock/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -39,6 +41,12 @@ std::int64_t SystemClock::NowTicks() const {
 }
 
 std::string FormatTicks(std::int64_t ticks) {
+    char buf[32];
+    const int n = FormatTicks(ticks, buf);
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+int FormatTicks(std::int64_t ticks, char (&out)[32]) {
     std::int64_t days = ticks / (kTicksPerSecond * 86400);
     std::int64_t rest = ticks % (kTicksPerSecond * 86400);
     // civil-from-days, counted from 1970 again
@@ -53,11 +61,11 @@ std::string FormatTicks(std::int64_t ticks) {
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
     const std::int64_t ms = rest / 10'000;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld", static_cast<long long>(y), m, d,
-                  static_cast<long long>(ms / 3'600'000), static_cast<long long>(ms / 60'000 % 60),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
-    return buf;
+    const int n = std::snprintf(out, sizeof out, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld",
+                                static_cast<long long>(y), m, d, static_cast<long long>(ms / 3'600'000),
+                                static_cast<long long>(ms / 60'000 % 60), static_cast<long long>(ms / 1000 % 60),
+                                static_cast<long long>(ms % 1000));
+    return n < 0 ? 0 : std::min(n, 31);
 }
 
 }  // namespace platform

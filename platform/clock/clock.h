@@ -34,5 +34,7 @@ private:
 std::int64_t TicksFromCivil(int year, int month, int day, int hour, int minute, int second);
 // "2026-12-23T02:15:00.000" for a tick count.
 std::string FormatTicks(std::int64_t ticks);
+// The same into a buffer, for callers in the frame loop; returns the length written.
+int FormatTicks(std::int64_t ticks, char (&out)[32]);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // SQLite preference store: opening (with the damaged-file policy), typed reads and writes, sync.
 #include "platform/prefs/sqlite_pref_store.h"
 
+#include "platform/prefs/sqlite_memory.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -291,6 +293,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& dataDi
 }
 
 std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& dataDir, std::time_t (*utcNow)()) {
+    InstallSqliteMemory();
     const std::string path = (dataDir.empty() ? std::string(".") : dataDir) + "/prefs.db";
     Attempt attempt = TryOpen(path);
     if (attempt.outcome == Outcome::Damaged) {

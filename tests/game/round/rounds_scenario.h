@@ -16,6 +16,7 @@
 
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "game/effects/sound_fx.h"
 #include "game/foundation/constants.h"
@@ -42,6 +43,7 @@ struct Report {
     glm::vec2 from{0.0f}, to{0.0f};
     double time = 0.0;     // game seconds
     double elapsed = 0.0;  // real seconds
+    std::uint64_t rendered = 0;  // frames the null renderer had drawn by then
 };
 
 // Installs itself as the game's trace sink, sound observer and analytics observer while alive.
@@ -142,6 +144,8 @@ private:
         if (engine::Scene* scene = engine::Application::activeScene()) {
             r.time = scene->time().time;
             r.elapsed = scene->time().unscaledTime;
+            if (auto* null = dynamic_cast<engine::NullRenderer*>(engine::Renderer::Of(*scene)))
+                r.rendered = null->framesRendered;
         }
         reports.push_back(std::move(r));
     }
