@@ -123,7 +123,11 @@ int RunCli(int argc, char** argv) {
         if (command == "profile" || command == "prefs") return RunTool(args);
         return Fail("unknown command " + command + " (see tarvonix --help)");
     }
-    std::fputs("The game scene is not part of this build yet; try tarvonix profile or tarvonix --help.\n", stdout);
+    std::fputs("The game's window comes in a later version. Meanwhile the game runs headless: watch the\n"
+               "built-in player play three rounds with\n"
+               "  tarvonix --headless --autoplay --rounds 3 --trace trace.jsonl\n"
+               "or see tarvonix --help.\n",
+               stdout);
     return 0;
 }
 

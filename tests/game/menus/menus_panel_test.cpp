@@ -31,6 +31,9 @@ struct Menu {
         ASSERT_EQ(player.Miss(), Outcome::Miss);
         game.Seconds(1.05f);
         ASSERT_TRUE(Shown("MainPanel"));
+        // The player reads the panel before playing on, long enough for the last stone's
+        // three seconds to run out: a stone taken again sooner would vanish with them.
+        game.Seconds(2.0f);
     }
 
     TestPlatform platform;

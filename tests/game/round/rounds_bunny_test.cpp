@@ -20,12 +20,11 @@
 namespace {
 
 using game::Constants;
+using rounds::kFrame;
 using rounds::Outcome;
 using test_support::EventRecorder;
 using test_support::GameHarness;
 using test_support::TestPlatform;
-
-constexpr double kFrame = GameHarness::kDt + 1e-6;
 
 struct BunnyRound {
     BunnyRound() {

@@ -17,6 +17,7 @@
 namespace {
 
 using game::Constants;
+using rounds::kFrame;
 using rounds::Outcome;
 using test_support::EventRecorder;
 using test_support::GameHarness;
@@ -41,9 +42,6 @@ struct EndlessRound {
     rounds::Recorder recorder{platform};
     rounds::Player player{game, events};
 };
-
-// Seconds of game time from one report to the next one of a kind, within a frame.
-constexpr double kFrame = GameHarness::kDt + 1e-6;
 
 TEST(RoundsEndless, TheMissThatLeavesNoStoneEndsTheRound) {
     struct Case {

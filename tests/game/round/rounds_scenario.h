@@ -31,6 +31,9 @@
 
 namespace rounds {
 
+// Delays read off two reports hold to within one frame.
+inline constexpr double kFrame = test_support::GameHarness::kDt + 1e-6;
+
 // One thing the game reported, with the game time of the frame it came in.
 struct Report {
     std::string kind;  // "score", "popup", "stones", "stars", "timer", "start", "result", "stop",
@@ -41,8 +44,8 @@ struct Report {
     int extra = 0;     // points of a score, score of a result/stop, star of a target
     glm::vec4 color{0.0f};
     glm::vec2 from{0.0f}, to{0.0f};
-    double time = 0.0;     // game seconds
-    double elapsed = 0.0;  // real seconds
+    double time = 0.0;           // game seconds
+    double elapsed = 0.0;        // real seconds
     std::uint64_t rendered = 0;  // frames the null renderer had drawn by then
 };
 
@@ -76,8 +79,13 @@ public:
     void Shot(glm::vec3, float) override { Add({.kind = "shot"}); }
     void TargetCreated(std::string_view entry, std::string_view move, int monster, bool star, glm::vec2 from,
                        glm::vec2 to) override {
-        Add({.kind = "target", .text = std::string(entry), .move = std::string(move), .value = monster,
-             .extra = star ? 1 : 0, .from = from, .to = to});
+        Add({.kind = "target",
+             .text = std::string(entry),
+             .move = std::string(move),
+             .value = monster,
+             .extra = star ? 1 : 0,
+             .from = from,
+             .to = to});
     }
     void BonusPlaced(std::string_view type, glm::vec2 pos) override {
         Add({.kind = "bonus", .text = std::string(type), .from = pos});
@@ -165,8 +173,6 @@ public:
     bool succeed = true;
 };
 
-// What a shot did: nothing within 3 s, a plain hit, a bull's-eye, a miss, or it touched the
-// bunny or a bonus.
 // What a JPEG file's markers say: it starts with SOI and ends with EOI, and its frame header
 // gives the picture's size.
 struct JpegInfo {
@@ -196,6 +202,8 @@ inline JpegInfo ReadJpegMarkers(const std::vector<std::uint8_t>& b) {
     return info;
 }
 
+// What a shot did: nothing within 3 s, a plain hit, a bull's-eye, a miss, or it touched the
+// bunny or a bonus.
 enum class Outcome { None, Hit, Centre, Miss, Bunny, Bonus };
 
 inline const char* OutcomeName(Outcome o) {
@@ -311,20 +319,22 @@ public:
         return static_cast<float>(steps + 1) * test_support::GameHarness::kDt;
     }
 
-    // Seconds from the release to the plane at depth z, with the physics' own steps.
+    // Seconds from the release to the plane at depth z: the launch the pouch makes of this pull,
+    // flown with the physics' own steps.
     float FlightSeconds(glm::vec2 pull, float z) const {
         const engine::Camera& cam = *game_.refs().camera;
-        const glm::vec3 pouch = game_.refs().projectile->transform().position();
+        const game::Projectile& sling = *game_.refs().projectile;
+        const glm::vec3 pouch = sling.transform().position();
         const glm::vec3 sp = cam.WorldToScreenPoint(pouch);
         const glm::vec3 off = pouch - cam.ScreenToWorldPoint(glm::vec3(sp.x, sp.y, sp.z * 1.5f));
         const glm::vec3 held = cam.ScreenToWorldPoint(glm::vec3(sp.x + pull.x, sp.y + pull.y, sp.z)) + off;
         const glm::vec3 d = pouch - held;
-        float drag = std::clamp(glm::length(d), 0.0f, 2.0f);
-        if (drag * 5.0f < 1.0f) drag = 0.0f;
-        const glm::vec3 corr(0.0f, 0.1f, 0.25f);
-        const glm::vec3 force = glm::length(d) > 1e-5f ? glm::normalize(d) * 5.0f * drag : glm::vec3(0.0f);
-        glm::vec3 v = (force + corr) * 1.5f / 0.4f;
-        glm::vec3 p = held + corr;
+        float drag = std::clamp(glm::length(d), 0.0f, sling.magnitudeBase);
+        if (drag * sling.magnitudeMultiplier < 1.0f) drag = 0.0f;
+        const glm::vec3 force =
+            glm::length(d) > 1e-5f ? glm::normalize(d) * sling.magnitudeMultiplier * drag : glm::vec3(0.0f);
+        glm::vec3 v = (force + sling.forceVectorCorr) * sling.forceVectorMultiplier / game::scene_values::STONE_MASS;
+        glm::vec3 p = held + sling.forceVectorCorr;
         float t = 0.0f;
         for (int i = 0; i < 300 && p.z < z; ++i) {
             v += game_.refs().physics->gravity * 0.02f;

@@ -99,7 +99,8 @@ TEST(RoundsScreenshot, AFolderThatCannotBeWrittenEndsOnlyTheScreenshot) {
     EXPECT_TRUE(round.recorder.Of("file").empty());
     const auto warnings = test_support::LinesAt(log, platform::LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("Cannot save the record screenshot /nonexistent/tarvonix-screenshot/new_record.jpg"))
+    EXPECT_TRUE(
+        warnings[0].starts_with("Cannot save the record screenshot /nonexistent/tarvonix-screenshot/new_record.jpg"))
         << warnings[0];
     round.game->Seconds(1.05f);
     EXPECT_TRUE(round.game->scene().FindByName("MainPanel")->activeSelf());

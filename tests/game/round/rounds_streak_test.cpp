@@ -55,7 +55,8 @@ struct StreakRound {
         s.popup = popups[0].text;
         s.color = popups[0].color;
         for (const std::string& op : recorder.SoundsAt(scores[0].elapsed))
-            if (op == "PlayHitSound" || op == "PlayCenterHitSound" || op.starts_with("PlayApplause")) s.sounds.push_back(op);
+            if (op == "PlayHitSound" || op == "PlayCenterHitSound" || op.starts_with("PlayApplause"))
+                s.sounds.push_back(op);
         return s;
     }
 
@@ -128,9 +129,12 @@ TEST(RoundsStreak, ALongStreakCapsAtTenAndAsksForItsAchievements) {
         askedAfter.push_back(round.service.asked.size());
         if (testing::Test::HasFailure()) return;
     }
-    const std::vector<std::string> expected = {
-        "achievement_bulls_eye",           "achievement_2_bulls_eyes_in_a_row",  "achievement_3_bulls_eyes_in_a_row",
-        "achievement_5_bulls_eyes_in_a_row", "achievement_10_bulls_eyes_in_a_row", "achievement_15_bulls_eyes_in_a_row"};
+    const std::vector<std::string> expected = {"achievement_bulls_eye",
+                                               "achievement_2_bulls_eyes_in_a_row",
+                                               "achievement_3_bulls_eyes_in_a_row",
+                                               "achievement_5_bulls_eyes_in_a_row",
+                                               "achievement_10_bulls_eyes_in_a_row",
+                                               "achievement_15_bulls_eyes_in_a_row"};
     EXPECT_EQ(round.service.asked, expected);
     EXPECT_EQ(round.service.progresses, std::vector<double>(6, 100.0));
     // Each one is asked at its own count: 1, 2, 3, 5, 10, 15.

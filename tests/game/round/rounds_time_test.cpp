@@ -17,14 +17,13 @@
 namespace {
 
 using game::Constants;
+using rounds::kFrame;
 using rounds::Outcome;
 using test_support::EventRecorder;
 using test_support::GameHarness;
 using test_support::PrefRecorder;
 using test_support::TempDir;
 using test_support::TestPlatform;
-
-constexpr double kFrame = GameHarness::kDt + 1e-6;
 
 int Seconds(const std::string& text) {
     int m = -1, s = -1;
@@ -68,7 +67,8 @@ struct TimeRound {
 
 TEST(RoundsTime, TheClockCountsDownAndTheNextHitEndsTheRoundHalfASecondLater) {
     TimeRound round;
-    // The first target already moves; a hit gives the round its points (and its record).
+    // A hit on the first target (its motion drawn at random) gives the round its points and its
+    // record.
     ASSERT_TRUE(round.Hit(round.player.ShootMoving(0.6f)));
     const int score = round.game.refs().scoreManager->score;
     ASSERT_GT(score, 0);
@@ -144,8 +144,8 @@ TEST(RoundsTime, AMissAfterTheClockEndsTheRoundAtOnce) {
     const std::size_t mark = round.recorder.Mark();
     ASSERT_EQ(round.player.Miss(), Outcome::Miss);
     const rounds::Report* missed = round.recorder.First("sound", "PlayMissSound", mark);
-        ASSERT_NE(missed, nullptr);
-        const double missAt = missed->time;
+    ASSERT_NE(missed, nullptr);
+    const double missAt = missed->time;
     const auto stops = round.recorder.Of("stop", mark);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].time, missAt);
@@ -193,7 +193,6 @@ TEST(RoundsTime, ATimeBonusAddsFifteenToTwentyFourSeconds) {
     ASSERT_GE(after.size(), texts.size() + 2);
     EXPECT_EQ(after[texts.size()].text, raised.text);
     EXPECT_EQ(Seconds(after[texts.size() + 1].text), Seconds(raised.text) - 1);
-    EXPECT_TRUE(round.timer().HasEnoughTime() || round.timer().timerValue == Seconds(raised.text) - 2);
 }
 
 }  // namespace

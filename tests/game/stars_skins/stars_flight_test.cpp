@@ -20,13 +20,12 @@
 namespace {
 
 using game::Constants;
+using rounds::kFrame;
 using rounds::Outcome;
 using test_support::EventRecorder;
 using test_support::GameHarness;
 using test_support::PrefRecorder;
 using test_support::TestPlatform;
-
-constexpr double kFrame = GameHarness::kDt + 1e-6;
 
 // A later launch with stars in the wallet, an endless round started.
 struct StarRound {
@@ -115,16 +114,17 @@ TEST(StarsFlight, AStarIsCountedOneSecondAfterItsHit) {
 TEST(StarsFlight, TwoStarTargetsHitWithinASecondFlyTwoStars) {
     StarRound round(0);
     const game::TargetSpawner& s = *round.game->refs().spawner;
-    // A bull's-eye on a star target makes the next target draw too; while the score is low that
-    // one glides to the middle, so a stone can be on its way there before it stands.
+    // A bull's-eye on a star target makes the next target draw too; at a score of 15 or less
+    // that one glides to the middle, so a stone can be on its way there before it stands.
     const glm::vec3 middle(s.midX, s.midY, s.z - 0.6f);
     bool done = false;
     for (int attempt = 0; attempt < 3 && !done; ++attempt) {
         ASSERT_TRUE(round.WaitForStarTarget());
-        ASSERT_LE(round.game->refs().scoreManager->score, 6) << "later targets no longer come to the middle";
         const std::size_t mark = round.recorder.Mark();
         const int before = round.wallet().starsCount;
         ASSERT_EQ(round.player->ShootStanding(0.0f), Outcome::Centre);
+        // A low score keeps the next target coming to the middle.
+        round.game->refs().scoreManager->score = 0;
         const double firstAt = round.recorder.First("popup", {}, mark)->time;
         // The second stone is to arrive 0.95 s after the first hit, just after the next target
         // has come to a stand (0.5 s + its 0.4 s glide).

@@ -162,8 +162,8 @@ TEST(SpawnerMotion, DrawnMotionsAreOneOfFour) {
                 const game::TargetSpawner& s = launch.spawner();
                 if (t.move == "NONE") ExpectEntryDestination(s, t);
                 if (t.move == "UPDOWN") {
-            EXPECT_TRUE(t.to.y == s.minY || t.to.y == s.maxY);
-        }
+                    EXPECT_TRUE(t.to.y == s.minY || t.to.y == s.maxY);
+                }
             }
         }
         for (const std::string& move : seen)
