@@ -137,8 +137,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     Scene::Construction block(scene);
 
     // Shared services of the scene.
-    auto& eventManager = scene.CreateObject("EventManager").AddComponent<EventManager>();
-    refs_.eventManager = &eventManager;
+    refs_.eventManager = &scene.CreateObject("EventManager").AddComponent<EventManager>();
     GameObject& gmObject = scene.CreateObject("GameManager");
     auto& gm = gmObject.AddComponent<GameManager>();
     gm.mixer = &a.mixer;
@@ -192,7 +191,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     GameObject& playField = scene.CreateObject("PlayField");
     refs_.playField = &playField;
 
-    FieldParts field = BuildField(scene, playField.transform(), hash, a.target, a.shadeSquare, a.shadeCircle,
+    FieldParts field = BuildField(scene, playField.transform(), *sling.pouchRest, a.target, a.shadeSquare, a.shadeCircle,
                                   a.starDecor, a.targetController, a.approachCurve);
     refs_.targetPool = field.targetPool;
 
@@ -368,7 +367,6 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     ui.pauseButton->onClick = [&menu] { menu.PauseGame(true); };
     ui.resumeButton->onClick = [&menu] { menu.PauseGame(false); };
     a.input.uiHitTest = [&scene](glm::vec2 p) { return UiHitTest(scene, p); };
-    (void)eventManager;
 }
 
 }  // namespace game

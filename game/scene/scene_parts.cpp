@@ -40,6 +40,13 @@ void TracedPanel::OnDisable() {
     if (GameTrace::sink) GameTrace::sink->Panel(field, false);
 }
 
+void FaceTheSlingshot::Turn() {
+    if (!slingshot) return;
+    const glm::vec3 line = transform().position() - slingshot->position();
+    if (glm::length(line) < 1e-4f) return;
+    transform().SetRotation(glm::quat(glm::vec3(0.0f, 0.0f, 1.0f), glm::normalize(line)));
+}
+
 void PlaceAtFieldCentre::Start() {
     if (spawner) transform().localPosition = glm::vec3(spawner->midX, spawner->midY, spawner->z);
 }
@@ -212,14 +219,14 @@ SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& sli
     projectile.projectilePooler = &stones;
     projectile.soundFX = &soundFX;
     parts.projectile = &projectile;
+    parts.pouchRest = &rest.transform();
     parts.stonePool = &stones;
     return parts;
 }
 
-FieldParts BuildField(Scene& scene, Transform& playField, HashIDs& hash, const Sprite& targetSprite,
+FieldParts BuildField(Scene& scene, Transform& playField, const Transform& slingshot, const Sprite& targetSprite,
                       const Sprite& shadeSquare, const Sprite& shadeCircle, const Sprite& star,
                       const AnimatorController& targetController, const AnimationCurve& approach) {
-    (void)hash;
     FieldParts parts;
     parts.leftVisiblePoint = &scene.CreateObject("LeftVisiblePoint", &playField);
     parts.leftVisiblePoint->transform().localPosition = sv::LEFT_VISIBLE_POINT;
@@ -243,7 +250,8 @@ FieldParts BuildField(Scene& scene, Transform& playField, HashIDs& hash, const S
     auto& pool = scene.CreateObject("Targets", &playField).AddComponent<ObjectsPooler>();
     pool.pooledAmount = sv::TARGET_POOL;
     const Sprite* sprites[4] = {&targetSprite, &shadeSquare, &shadeCircle, &star};
-    pool.pooledObject = [sprites, &targetController, &approach](Scene& s, Transform* parent) -> GameObject& {
+    const Transform* aimFrom = &slingshot;
+    pool.pooledObject = [sprites, &targetController, &approach, aimFrom](Scene& s, Transform* parent) -> GameObject& {
         GameObject& t = s.CreateObject("Target", parent);
         t.SetTag(std::string(Tags::Target));
         t.AddComponent<SpriteRenderer>().sprite = sprites[0];
@@ -271,6 +279,7 @@ FieldParts BuildField(Scene& scene, Transform& playField, HashIDs& hash, const S
         auto& zone = center.AddComponent<BoxCollider>();
         zone.isTrigger = true;
         zone.size = sv::CENTER_ZONE_BOX;
+        center.AddComponent<FaceTheSlingshot>().slingshot = aimFrom;
         auto& centerHit = center.AddComponent<CenterHit>();
         centerHit.parentBoxCollider = &box;
         centerHit.parentCapsuleCollider = &capsule;

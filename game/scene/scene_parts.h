@@ -33,6 +33,18 @@ public:
     void OnDisable() override;
 };
 
+// Turns a target's centre zone to look down the line from the slingshot, so that a stone aimed
+// at the centre meets the zone before the target's own volumes from any angle.
+class FaceTheSlingshot : public Component {
+public:
+    const Transform* slingshot = nullptr;
+    void OnEnable() override { Turn(); }
+    void LateUpdate() override { Turn(); }
+
+private:
+    void Turn();
+};
+
 // Keeps the bunny at the centre of the field as the spawner measured it.
 class PlaceAtFieldCentre : public Component {
 public:
@@ -51,6 +63,7 @@ void BuildClipsAndControllers(AnimationClip& hit, AnimationClip& bonusFX, Animat
 
 struct SlingshotParts {
     Projectile* projectile = nullptr;
+    Transform* pouchRest = nullptr;
     ObjectsPooler* stonePool = nullptr;
 };
 SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshot, const Sprite& pouch,
@@ -66,7 +79,8 @@ struct FieldParts {
     GameObject* testTargetRightSide = nullptr;
     GameObject* testTargetUpSide = nullptr;
 };
-FieldParts BuildField(Scene& scene, Transform& playField, HashIDs& hash, const Sprite& target, const Sprite& shadeSquare,
+FieldParts BuildField(Scene& scene, Transform& playField, const Transform& slingshot, const Sprite& target,
+                      const Sprite& shadeSquare,
                       const Sprite& shadeCircle, const Sprite& star, const AnimatorController& targetController,
                       const AnimationCurve& approach);
 

@@ -88,14 +88,16 @@ Sequence StarsManager::AddStarFromShare(int count) {
 
 void StarsManager::SpawnBonus() {
     star = starsPooler->GetPooledObject();
-    if (!star) return;  // no star object to fly: the star is still counted below
-    star->SetActive(true);
-    starScript = star->GetComponent<Star>();
-    if (starScript) starScript->flyTo = flyToPosition;
-    star->transform().localPosition = startStarPosition;
+    if (star) {
+        star->SetActive(true);
+        starScript = star->GetComponent<Star>();
+        if (starScript) starScript->flyTo = flyToPosition;
+        star->transform().localPosition = startStarPosition;
+    }
+    // Without a free star object (a pool that may not grow) the flight is skipped, not the star.
     StartSequence(AddBlinkingStar());
     StartSequence(DisableBlink());
-    StartSequence(DisableStar(star));
+    if (star) StartSequence(DisableStar(star));
 }
 
 Sequence StarsManager::AddBlinkingStar() {

@@ -205,8 +205,8 @@ Sequence TargetSpawner::CreateNonMovingTarget(WaitSeconds delay) {
     StartTargetAnimation(target, startX, startY, destX, destY, xEqual, yEqual);
 }
 
-GameObject* TargetSpawner::CreateTargetObject(bool stable) {
-    (void)stable;  // stable or not, a target takes part in the star rhythm
+// Stable or not, every target takes part in the star rhythm.
+GameObject* TargetSpawner::CreateTargetObject(bool /*stable*/) {
     GameObject* t = targetsPooler->GetPooledObject();
     if (!t) return nullptr;
     trg = t->GetComponent<Target>();
@@ -313,22 +313,21 @@ int TargetSpawner::SetAnimationAndCollider(GameObject* t, bool initial) {
     anim = t->GetComponent<Animator>();
     if (initial) {
         if (anim) anim->SetTrigger(hash->targetDefaultTrigger);
-        MakeColliderBoxOrCapsule(t, static_cast<int>(Target::TargetShape::Square));
+        MakeColliderBoxOrCapsule(t, Target::TargetShape::Square);
         return 0;
     }
     const int id = Random::Range(1, Constants::MAX_TARGET_ANIMATIONS + 1);
     if (anim) anim->SetTrigger(hash->targetMonsterTrigger(id));
     soundFX->PlayMonsterSound(id);
-    MakeColliderBoxOrCapsule(t, static_cast<int>(ShapeOfMonster(id)));
+    MakeColliderBoxOrCapsule(t, ShapeOfMonster(id));
     return id;
 }
 
-void TargetSpawner::MakeColliderBoxOrCapsule(GameObject* t, int shape) {
-    (void)t;
-    const auto s = static_cast<Target::TargetShape>(shape);
-    if (trg->boxCollider) trg->boxCollider->SetEnabled(s == Target::TargetShape::Square);
-    if (trg->capsuleCollider) trg->capsuleCollider->SetEnabled(s != Target::TargetShape::Square);
-    trg->SetShadow(s);
+void TargetSpawner::MakeColliderBoxOrCapsule(GameObject* t, Target::TargetShape shape) {
+    Target* look = t->GetComponent<Target>();
+    if (look->boxCollider) look->boxCollider->SetEnabled(shape == Target::TargetShape::Square);
+    if (look->capsuleCollider) look->capsuleCollider->SetEnabled(shape != Target::TargetShape::Square);
+    look->SetShadow(shape);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/foundation/common.h"
+#include "game/round/target.h"
 #include "game/targets/target_animation.h"
 
 namespace engine {
@@ -19,7 +20,6 @@ class ObjectsPooler;
 class ScoreManager;
 class SoundFX;
 class StoneManager;
-class Target;
 class Timer;
 
 class TargetSpawner : public Component {
@@ -79,7 +79,7 @@ private:
     void RandomTargetAnimation(GameObject* t, TargetAnimation* ta, float destX, float destY, bool xEqual, bool yEqual);
     void HuntForBunnyAnimation(GameObject* t, TargetAnimation* ta);
     int SetAnimationAndCollider(GameObject* t, bool initial);
-    void MakeColliderBoxOrCapsule(GameObject* t, int shape);
+    void MakeColliderBoxOrCapsule(GameObject* t, Target::TargetShape shape);
     Sequence DisableBonusLater();
     Sequence DisableTargetsLater();
 

@@ -277,11 +277,15 @@ public:
         return ShootAt(aim);
     }
 
-    // Frames until a target is in play, moving or not.
-    engine::GameObject* WaitForTarget(float maxSeconds = 3.0f) {
+    // Frames until a target is in play and inside the field, where a player sees it, moving or not.
+    engine::GameObject* WaitForTarget(float maxSeconds = 10.0f) {
         const int frames = static_cast<int>(maxSeconds / test_support::GameHarness::kDt);
         for (int i = 0; i <= frames; ++i) {
-            if (engine::GameObject* t = Target()) return t;
+            if (engine::GameObject* t = Target()) {
+                const glm::vec3 p = t->transform().localPosition;
+                const auto& s = spawner();
+                if (p.x >= s.minX && p.x <= s.maxX && p.y >= s.minY && p.y <= s.maxY) return t;
+            }
             game_.Frames(1);
         }
         return nullptr;

@@ -29,12 +29,13 @@ protected:
 
     // Clears the field, puts a target up at `at` and shoots at it with `delta` (the aimed pull
     // when not given); whether that target was hit.
-    bool ShootStanding(glm::vec2 at, const glm::vec2* delta = nullptr) {
+    bool ShootStanding(glm::vec2 at, const glm::vec2* delta = nullptr,
+                       game::Target::TargetShape shape = game::Target::TargetShape::Square) {
         const game::GameSceneRefs& refs = game.refs();
         refs.targetPool->DeactivateAll();
         refs.bonus->SetActive(false);
         game.Seconds(0.6f);  // the pouch comes to rest after the shot before
-        GameObject& target = flight::StandTarget(refs, at);
+        GameObject& target = flight::StandTarget(refs, at, false, shape);
         game.Frames(1);
         const glm::vec2 pull = delta ? *delta : game.AimAt(glm::vec3(at, refs.spawner->z));
         const glm::vec2 finger = game.PouchOnScreen() + pull;
@@ -65,11 +66,17 @@ TEST_F(FieldReach, EveryPointOfTheFittedBoundsCanBeHit) {
         for (int column = 0; column < kColumns; ++column) {
             const glm::vec2 at(s.minX + (s.maxX - s.minX) * static_cast<float>(column) / (kColumns - 1),
                                s.minY + (s.maxY - s.minY) * static_cast<float>(row) / (kRows - 1));
-            SCOPED_TRACE(testing::Message() << "target at (" << at.x << ", " << at.y << ")");
-            ASSERT_TRUE(ShootStanding(at)) << "missed";
+            // Square targets (box) and round ones (the deep capsule) in turn.
+            const auto shape = (row + column) % 2 ? game::Target::TargetShape::Circle : game::Target::TargetShape::Square;
+            SCOPED_TRACE(testing::Message() << "target at (" << at.x << ", " << at.y << "), shape "
+                                            << static_cast<int>(shape));
+            ASSERT_TRUE(ShootStanding(at, nullptr, shape)) << "missed";
         }
     }
     EXPECT_EQ(events.Count(Constants::EVENT_TARGET_MISSED), 0);
+    // Aimed at the centre, every one of them is a bull's-eye, high and low: the centre zone is
+    // met first whatever the stone's angle.
+    EXPECT_EQ(events.Count(Constants::EVENT_TARGET_HIT_CENTER), kColumns * kRows);
 }
 
 TEST_F(FieldReach, StraightDownPullOfTheRightLengthHitsTheMiddle) {
