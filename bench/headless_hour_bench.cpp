@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,10 +41,15 @@ void BM_HeadlessHourOfPlay(benchmark::State& state) {
         options.skill = 0.8f;
         options.seconds = 3600.0;
 
-        double rssAt10 = 0.0, rssAt60 = 0.0;
+        double rssAt10 = 0.0, rssAt60 = 0.0, rssPeak = 0.0;
+        double nextSample = 0.0;
         std::size_t allocAt10 = 0, allocAt60 = 0;
         std::uint64_t frameAt10 = 0, frameAt60 = 0;
         options.afterFrame = [&](std::uint64_t frame, double seconds) {
+            if (seconds >= nextSample) {  // once a game minute
+                rssPeak = std::max(rssPeak, ResidentMiB());
+                nextSample += 60.0;
+            }
             if (frameAt10 == 0 && seconds >= 600.0) {
                 frameAt10 = frame;
                 allocAt10 = AllocationCount();
@@ -67,7 +73,9 @@ void BM_HeadlessHourOfPlay(benchmark::State& state) {
         getrusage(RUSAGE_SELF, &usage);
         state.counters["wall_s"] = wall;
         state.counters["times_real_time"] = 3600.0 / wall;
-        state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        // The process's peak includes whatever benchmarks ran before; the run's own is sampled.
+        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["run_peak_rss_MiB"] = rssPeak;
         state.counters["rss_min10_MiB"] = rssAt10;
         state.counters["rss_min60_MiB"] = rssAt60;
         state.counters["allocs_per_frame_min10_to_60"] =
