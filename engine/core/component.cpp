@@ -20,7 +20,7 @@ void Component::SetEnabled(bool value) {
     if (!awakened_ || !gameObject_->activeInHierarchy()) return;
     if (value && !enabledCalled_) {
         enabledCalled_ = true;
-        if (!started_) scene().pendingStart_.push_back(this);
+        scene().QueueStart(*this);
         OnEnable();
     } else if (!value && enabledCalled_) {
         enabledCalled_ = false;

@@ -77,6 +77,7 @@ private:
     bool enabled_ = true;
     bool awakened_ = false;
     bool started_ = false;
+    bool startQueued_ = false;  // in the scene's list of components to start
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
 };
 

@@ -31,7 +31,7 @@ void GameObject::PropagateActivation(bool nowActive) {
                 if (scene_->constructionDepth_ == 0) scene_->AwakeAndEnable(c);
             } else if (c.enabled_ && !c.enabledCalled_) {
                 c.enabledCalled_ = true;
-                if (!c.started_) scene_->pendingStart_.push_back(&c);
+                scene_->QueueStart(c);
                 c.OnEnable();
             }
         } else {

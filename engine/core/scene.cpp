@@ -94,7 +94,7 @@ void Scene::Register(Component& component) {
 void Scene::AwakeAndEnable(Component& c) {
     EraseValue(pendingAwake_, &c);
     c.awakened_ = true;
-    pendingStart_.push_back(&c);
+    QueueStart(c);
     c.Awake();
     if (c.enabled_ && !c.enabledCalled_ && c.gameObject_->activeInHierarchy()) {
         c.enabledCalled_ = true;
@@ -128,6 +128,7 @@ void Scene::RunStarts() {
     startingNow_.swap(pendingStart_);
     for (std::size_t i = 0; i < startingNow_.size(); ++i) {
         Component* c = startingNow_[i];
+        c->startQueued_ = false;
         if (c->started_ || c->gameObject_->destroyed_) continue;
         // One that is not active and enabled comes back here when it becomes so.
         if (c->isActiveAndEnabled()) {

@@ -115,6 +115,11 @@ private:
     friend class GameObject;
     friend class Component;
     void Register(Component& component);
+    void QueueStart(Component& c) {
+        if (c.started_ || c.startQueued_) return;
+        c.startQueued_ = true;
+        pendingStart_.push_back(&c);
+    }
     void FlushAwake();
     void AwakeAndEnable(Component& c);
     void RunStarts();
