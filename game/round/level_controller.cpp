@@ -34,7 +34,7 @@ void LevelController::Awake() {
     achievementDone_ = [](bool success) {
         if (success) return;
         Application::services().analytics->LogEvent(Constants::ANALYTIC_EVENT_GP_ACHIEVE_FAILURE);
-        platform::Log::Warning("Achievement failure");
+        platform::Log::Info("Achievement failure");
     };
     if (Camera* cam = Camera::main()) blur = cam->gameObject().GetComponent<SimpleBlur>();
 }
