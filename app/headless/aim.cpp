@@ -4,11 +4,34 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <array>
 
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "game/foundation/objects_pooler.h"
+#include "game/round/projectile.h"
+#include "game/scene/game_scene.h"
 
 namespace app::headless {
+
+LaunchModel ReadLaunchModel(const game::GameSceneRefs& refs) {
+    LaunchModel model;
+    const game::Projectile& p = *refs.projectile;
+    model.magnitudeBase = p.magnitudeBase;
+    model.magnitudeMultiplier = p.magnitudeMultiplier;
+    model.forceVectorMultiplier = p.forceVectorMultiplier;
+    model.forceVectorCorr = p.forceVectorCorr;
+    model.fixedDeltaTime = p.scene().time().fixedDeltaTime;
+    if (refs.physics) model.gravity = refs.physics->gravity;
+    if (refs.stonePool && !refs.stonePool->pooledObjects.empty()) {
+        if (const auto* body = refs.stonePool->pooledObjects.front()->GetComponent<engine::Rigidbody>()) {
+            model.stoneMass = body->mass;
+            model.stoneDrag = body->drag;
+            model.stoneUsesGravity = body->useGravity;
+        }
+    }
+    return model;
+}
 
 Launch LaunchFromPull(const LaunchModel& model, const engine::Camera& camera, glm::vec3 pouch, glm::vec2 press,
                       glm::vec2 drag) {

@@ -8,6 +8,9 @@
 namespace engine {
 class Camera;
 }
+namespace game {
+struct GameSceneRefs;
+}
 
 namespace app::headless {
 
@@ -23,6 +26,9 @@ struct LaunchModel {
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     float fixedDeltaTime = 0.02f;
 };
+
+// The model of the scene's slingshot, stone and physics.
+LaunchModel ReadLaunchModel(const game::GameSceneRefs& refs);
 
 struct Launch {
     glm::vec3 position{0.0f};

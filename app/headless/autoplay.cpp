@@ -57,21 +57,8 @@ Autoplay::Autoplay(const game::GameSceneRefs& refs, AutoplaySettings settings, s
 }
 
 void Autoplay::ReadLaunchModel() {
-    const game::Projectile& p = *refs_.projectile;
-    model_.magnitudeBase = p.magnitudeBase;
-    model_.magnitudeMultiplier = p.magnitudeMultiplier;
-    model_.forceVectorMultiplier = p.forceVectorMultiplier;
-    model_.forceVectorCorr = p.forceVectorCorr;
-    model_.fixedDeltaTime = p.scene().time().fixedDeltaTime;
-    if (refs_.physics) model_.gravity = refs_.physics->gravity;
-    if (refs_.stonePool && !refs_.stonePool->pooledObjects.empty()) {
-        if (const auto* body = refs_.stonePool->pooledObjects.front()->GetComponent<engine::Rigidbody>()) {
-            model_.stoneMass = body->mass;
-            model_.stoneDrag = body->drag;
-            model_.stoneUsesGravity = body->useGravity;
-            modelRead_ = true;
-        }
-    }
+    model_ = headless::ReadLaunchModel(refs_);
+    modelRead_ = refs_.stonePool && !refs_.stonePool->pooledObjects.empty();
 }
 
 const engine::GameObject* Autoplay::CurrentTarget() const {
