@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/render/sprite.h"
+#include "engine/render/text_content.h"
 
 namespace engine {
 
@@ -23,24 +24,10 @@ public:
     bool Contains(glm::vec2 canvasPoint) const;
 };
 
-class Text : public Component {
+class Text : public Component, public TextContent {
 public:
-    // Laid out again by the renderer only when the text changes.
-    void SetText(std::string_view value) {
-        if (text_ != value) {
-            text_.assign(value);
-            ++version_;
-        }
-    }
-    const std::string& text() const { return text_; }
-    unsigned version() const { return version_; }
-
     glm::vec4 color{1.0f};
     int fontSize = 48;
-
-private:
-    std::string text_;
-    unsigned version_ = 0;
 };
 
 class Image : public Component {
