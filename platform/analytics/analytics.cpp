@@ -82,6 +82,10 @@ std::string_view DependencyStatusName(DependencyStatus status) {
 LocalAppServices::LocalAppServices(std::string dataDir, MainLoopQueue& queue, bool useWorkerThread)
     : dataDir_(std::move(dataDir)), queue_(queue), useWorkerThread_(useWorkerThread) {}
 
+LocalAppServices::~LocalAppServices() {
+    for (std::thread& worker : workers_) worker.join();
+}
+
 void LocalAppServices::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
     auto check = [dir = dataDir_, &queue = queue_, done = std::move(done)]() mutable {
         const DependencyStatus status =
@@ -89,7 +93,7 @@ void LocalAppServices::CheckAndFixDependenciesAsync(std::function<void(Dependenc
         queue.Post([done = std::move(done), status] { done(status); });
     };
     if (useWorkerThread_) {
-        std::thread(std::move(check)).detach();
+        workers_.emplace_back(std::move(check));
     } else {
         check();
     }

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -78,12 +80,14 @@ public:
 class LocalAppServices final : public AppServices {
 public:
     LocalAppServices(std::string dataDir, MainLoopQueue& queue, bool useWorkerThread);
+    ~LocalAppServices() override;  // waits for a check still running, which posts to the queue
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override;
 
 private:
     std::string dataDir_;
     MainLoopQueue& queue_;
     bool useWorkerThread_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace platform
