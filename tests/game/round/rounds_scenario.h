@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/headless/aim.h"
+
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -326,28 +328,11 @@ public:
     // Seconds from the release to the plane at depth z: the launch the pouch makes of this pull,
     // flown with the physics' own steps.
     float FlightSeconds(glm::vec2 pull, float z) const {
-        const engine::Camera& cam = *game_.refs().camera;
-        const game::Projectile& sling = *game_.refs().projectile;
-        const glm::vec3 pouch = sling.transform().position();
-        const glm::vec3 sp = cam.WorldToScreenPoint(pouch);
-        const glm::vec3 off = pouch - cam.ScreenToWorldPoint(glm::vec3(sp.x, sp.y, sp.z * 1.5f));
-        const glm::vec3 held = cam.ScreenToWorldPoint(glm::vec3(sp.x + pull.x, sp.y + pull.y, sp.z)) + off;
-        const glm::vec3 d = pouch - held;
-        float drag = std::clamp(glm::length(d), 0.0f, sling.magnitudeBase);
-        if (drag * sling.magnitudeMultiplier < 1.0f) drag = 0.0f;
-        const glm::vec3 force =
-            glm::length(d) > 1e-5f ? glm::normalize(d) * sling.magnitudeMultiplier * drag : glm::vec3(0.0f);
-        glm::vec3 v = (force + sling.forceVectorCorr) * sling.forceVectorMultiplier / game::scene_values::STONE_MASS;
-        glm::vec3 p = held + sling.forceVectorCorr;
-        float t = 0.0f;
-        for (int i = 0; i < 300 && p.z < z; ++i) {
-            v += game_.refs().physics->gravity * 0.02f;
-            const glm::vec3 next = p + v * 0.02f;
-            if (next.z >= z) return t + 0.02f * (z - p.z) / (next.z - p.z);
-            p = next;
-            t += 0.02f;
-        }
-        return t;
+        const game::GameSceneRefs& r = game_.refs();
+        const app::headless::LaunchModel model = app::headless::ReadLaunchModel(r);
+        const app::headless::Launch launch = app::headless::LaunchFromPull(
+            model, *r.camera, r.projectile->transform().position(), game_.PouchOnScreen(), pull);
+        return app::headless::FlyToPlane(model, launch, z).seconds;
     }
 
 private:
