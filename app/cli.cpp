@@ -8,6 +8,7 @@
 #include "app/app_platform.h"
 #include "app/headless/headless.h"
 #include "app/profile_tools.h"
+#include "app/save_data_tool.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs_json.h"
 
@@ -23,6 +24,9 @@ constexpr const char* kHelp =
     "  tarvonix profile [options]         print the player profile as the game loads it (JSON)\n"
     "  tarvonix prefs export [options]    print every stored preference as JSON\n"
     "  tarvonix prefs import FILE [opts]  replace the stored preferences with FILE's (a backup)\n"
+    "  tarvonix save-data decode FILE     print a cloud saved game as JSON\n"
+    "  tarvonix save-data encode JSON [-o FILE]\n"
+    "                                     write a cloud saved game from such JSON\n"
     "  tarvonix --headless [options]      play with no window (see tarvonix --headless --help)\n"
     "\n"
     "options:\n"
@@ -108,6 +112,9 @@ int RunTool(Args& args) {
 int RunCli(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--headless") return RunHeadless(argc, argv);
+    // Its own arguments ("-o FILE") are not the game's options.
+    if (argc >= 2 && std::string_view(argv[1]) == "save-data")
+        return RunSaveDataTool(std::vector<std::string>(argv + 2, argv + argc));
     Args args = Parse(argc, argv);
     if (!args.error.empty()) return Fail(args.error + " (see tarvonix --help)");
     if (args.help) {
