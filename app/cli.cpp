@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/art_tools.h"
 #include "app/headless/headless.h"
 #include "app/profile_tools.h"
 #include "app/save_data_tool.h"
@@ -28,6 +29,7 @@ constexpr const char* kHelp =
     "  tarvonix save-data encode JSON [-o FILE]\n"
     "                                     write a cloud saved game from such JSON\n"
     "  tarvonix --headless [options]      play with no window (see tarvonix --headless --help)\n"
+    "  tarvonix art contact-sheet FILE    every picture on grey with its name (see tarvonix art --help)\n"
     "\n"
     "options:\n"
     "  --data-dir DIR   the player's data directory (default $XDG_DATA_HOME/tarvonix)\n"
@@ -110,6 +112,7 @@ int RunTool(Args& args) {
 }  // namespace
 
 int RunCli(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "art") return RunArtTool(argc - 1, argv + 1);
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--headless") return RunHeadless(argc, argv);
     // Its own arguments ("-o FILE") are not the game's options.
