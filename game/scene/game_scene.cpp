@@ -67,29 +67,33 @@ struct GameScene::Assets {
     AudioMixer mixer;
     SoundBank sounds;
 
-    Sprite stone{"stone", "sprites/stone.svg", {0.3f, 0.3f}};
-    Sprite slingshot{"slingshot", "sprites/slingshot.svg", {1.0f, 1.4f}};
-    Sprite pouch{"pouch", "sprites/pouch.svg", {0.3f, 0.2f}};
-    Sprite target{"target", "sprites/target.svg", sv::TARGET_SIZE};
-    Sprite shadeSquare{"shade_square", "sprites/shade_square.svg", sv::TARGET_SIZE};
-    Sprite shadeCircle{"shade_circle", "sprites/shade_circle.svg", sv::TARGET_SIZE};
-    Sprite starDecor{"star", "sprites/star.svg", {0.6f, 0.6f}};
-    Sprite stoneBonus{"bonus_stone", "sprites/bonus_stone.svg", {1.0f, 1.0f}};
-    Sprite clockBonus{"bonus_clock", "sprites/bonus_clock.svg", {1.0f, 1.0f}};
-    Sprite stoneBonusShade{"bonus_stone_shade", "sprites/bonus_stone_shade.svg", {1.0f, 1.0f}};
-    Sprite clockBonusShade{"bonus_clock_shade", "sprites/bonus_clock_shade.svg", {1.0f, 1.0f}};
-    Sprite bunny{"bunny", "sprites/bunny.svg", {1.4f, 1.8f}};
-    Sprite hitBurst{"hit", "sprites/hit.svg", {1.6f, 1.6f}};
-    Sprite hitFX{"hit_fx", "sprites/hit_fx.svg", {2.0f, 2.0f}};
-    Sprite centerShot{"bulls_eye", "sprites/bulls_eye.svg", {1.8f, 1.8f}};
-    Sprite bonusFX{"bonus_fx", "sprites/bonus_fx.svg", {2.0f, 2.0f}};
-    Sprite missMark{"miss", "sprites/miss.svg", {0.8f, 0.8f}};
-    Sprite stoneIcon{"stone_icon", "sprites/stone.svg", {70.0f, 70.0f}};
-    Sprite button{"button", "sprites/button.svg", {300.0f, 140.0f}};
-    Sprite hand{"hand", "sprites/hand.svg", {200.0f, 260.0f}};
-    std::array<Texture, 3> backdrops{{{"meadow", "backdrops/meadow.svg", 1024, 1536},
-                                      {"forest", "backdrops/forest.svg", 1024, 1536},
-                                      {"hills", "backdrops/hills.svg", 1024, 1536}}};
+    Sprite stone{"stone", "art/field/stone.svg", {0.3f, 0.3f}};
+    Sprite slingshot{"slingshot", "art/slingshot/skin0_frame.svg", {1.0f, 1.4f}};
+    Sprite pouch{"pouch", "art/slingshot/skin0_pouch.svg", {0.3f, 0.2f}};
+    Sprite target{"target", "art/targets/target_default.svg", sv::TARGET_SIZE};
+    Sprite shadeSquare{"shade_square", "art/targets/shade_square.svg", sv::TARGET_SIZE};
+    Sprite shadeCircle{"shade_circle", "art/targets/shade_circle.svg", sv::TARGET_SIZE};
+    Sprite starDecor{"star", "art/targets/star_decor.svg", {0.6f, 0.6f}};
+    Sprite starFly{"star_fly", "art/effects/star_fly.svg", {0.6f, 0.6f}};
+    Sprite stoneBonus{"bonus_stone", "art/field/bonus_stone.svg", {1.0f, 1.0f}};
+    Sprite clockBonus{"bonus_clock", "art/field/bonus_clock.svg", {1.0f, 1.0f}};
+    Sprite stoneBonusShade{"bonus_stone_shade", "art/field/bonus_stone_shade.svg", {1.0f, 1.0f}};
+    Sprite clockBonusShade{"bonus_clock_shade", "art/field/bonus_clock_shade.svg", {1.0f, 1.0f}};
+    Sprite bunny{"bunny", "art/field/bunny_idle.svg", {1.4f, 1.8f}};
+    Sprite hitBurst{"hit", "art/effects/hit_1.svg", {1.6f, 1.6f}};
+    Sprite hitFX{"hit_fx", "art/effects/hit_fx.svg", {2.0f, 2.0f}};
+    Sprite centerShot{"bulls_eye", "art/effects/bulls_eye.svg", {1.8f, 1.8f}};
+    Sprite bonusFX{"bonus_fx", "art/effects/bonus_fx.svg", {2.0f, 2.0f}};
+    Sprite missMark{"miss", "art/effects/miss.svg", {0.8f, 0.8f}};
+    Sprite stoneIcon{"stone_icon", "art/hud/stone_icon.svg", {70.0f, 70.0f}};
+    Sprite button{"button", "art/ui/button.svg", {300.0f, 140.0f}};
+    Sprite hand{"hand", "art/ui/hand.svg", {200.0f, 260.0f}};
+    std::array<Texture, 6> backdrops{{{"meadow_day", "art/backdrops/meadow_day.svg", 1024, 1536},
+                                      {"meadow_dusk", "art/backdrops/meadow_dusk.svg", 1024, 1536},
+                                      {"forest_day", "art/backdrops/forest_day.svg", 1024, 1536},
+                                      {"hills_day", "art/backdrops/hills_day.svg", 1024, 1536},
+                                      {"lake_dusk", "art/backdrops/lake_dusk.svg", 1024, 1536},
+                                      {"orchard_day", "art/backdrops/orchard_day.svg", 1024, 1536}}};
     Material blurMaterial;
 
     AnimationClip hitClip, bonusFXClip, missClip, stoneIconClip, mainPanelClip, starFlyClip, shakeClip,
@@ -177,8 +181,9 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     background.AddComponent<MeshRenderer>().size = sv::BACKGROUND_SIZE;
     auto& randomBackground = background.AddComponent<RandomBackground>();
     for (auto& t : a.backdrops) randomBackground.textures.push_back(&t);
-    randomBackground.tintColors = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.93f, 0.82f, 1.0f}, {0.85f, 0.93f, 1.0f, 1.0f},
-                                   {0.9f, 1.0f, 0.88f, 1.0f}};
+    // White, morning, warm sun, fresh, peach, lavender: light enough never to darken the field.
+    randomBackground.tintColors = {{1.0f, 1.0f, 1.0f, 1.0f},  {0.92f, 0.97f, 1.0f, 1.0f}, {1.0f, 0.95f, 0.86f, 1.0f},
+                                   {0.93f, 1.0f, 0.9f, 1.0f}, {1.0f, 0.92f, 0.88f, 1.0f}, {0.95f, 0.93f, 1.0f, 1.0f}};
 
     // The round's objects: the controller (with the id table), spawner, wallet, stones, score.
     GameObject& lcObject = scene.CreateObject("LevelController");
@@ -272,7 +277,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     auto& addScorePool = scene.CreateObject("ScorePopups", &playField.transform()).AddComponent<ObjectsPooler>();
     Pool(addScorePool, sv::EFFECT_POOL, ScorePopupPrefab());
     auto& starsPool = scene.CreateObject("FlyingStars", &playField.transform()).AddComponent<ObjectsPooler>();
-    Pool(starsPool, sv::STAR_POOL, FlyingStarPrefab(&a.starDecor));
+    Pool(starsPool, sv::STAR_POOL, FlyingStarPrefab(&a.starFly));
 
     // The user interface.
     UiParts ui = BuildUi(scene, a.stoneIcon, a.button, a.hand, a.stoneIconController, a.timerController,

@@ -27,7 +27,7 @@ inline constexpr float POUCH_MASS = 0.2f;
 inline constexpr float POUCH_SPRING = 60.0f;   // brings the pouch back to rest after a release
 inline constexpr float POUCH_DAMPER = 3.0f;
 inline constexpr float RUBBER_WIDTH = 0.05f;
-inline constexpr glm::vec4 RUBBER_COLOR{0.36f, 0.2f, 0.12f, 1.0f};
+inline constexpr glm::vec4 RUBBER_COLOR{0.784f, 0.271f, 0.184f, 1.0f};  // skin 0's red bands
 
 // Stones: fast enough to fly flat, light enough that the pull aims them.
 inline constexpr float STONE_MASS = 0.4f;

@@ -170,7 +170,9 @@ TEST(ArtCacheDirectory, FollowsXdgCacheHomeThenHome) {
     EXPECT_EQ(ArtCache::DefaultDirectory(), "/tmp/xdg-cache/tarvonix");
     ::setenv("XDG_CACHE_HOME", "relative/ignored", 1);
     const char* home = std::getenv("HOME");
-    if (home && home[0]) EXPECT_EQ(ArtCache::DefaultDirectory(), std::string(home) + "/.cache/tarvonix");
+    if (home && home[0]) {
+        EXPECT_EQ(ArtCache::DefaultDirectory(), std::string(home) + "/.cache/tarvonix");
+    }
     if (savedXdg)
         ::setenv("XDG_CACHE_HOME", xdg.c_str(), 1);
     else

@@ -53,15 +53,18 @@ TEST(ArtSources, EverySvgRendersWithSomethingOnIt) {
         ASSERT_GE(size.height, 16.0);
         const engine::RasterImage full = engine::RasterizeSvg(svg, int(size.width), int(size.height), &error);
         ASSERT_TRUE(full) << error;
-        // A sprite covers a fair part of its box; a backdrop covers all of it.
+        // Something is drawn (the fork's wraps cover the least: under 2 %); a backdrop covers
+        // all of its box.
         const int area = full.width * full.height;
-        EXPECT_GT(Coverage(full), area / 20);
-        if (entry.path().parent_path().filename() == "backdrops") EXPECT_EQ(Coverage(full), area);
+        EXPECT_GT(Coverage(full), area / 100);
+        if (entry.path().parent_path().filename() == "backdrops") {
+            EXPECT_EQ(Coverage(full), area);
+        }
         const double fit = 64.0 / std::max(size.width, size.height);
         const engine::RasterImage thumb =
             engine::RasterizeSvg(svg, std::max(1, int(size.width * fit)), std::max(1, int(size.height * fit)), &error);
         ASSERT_TRUE(thumb) << error;
-        EXPECT_GT(Coverage(thumb), thumb.width * thumb.height / 20);
+        EXPECT_GT(Coverage(thumb), thumb.width * thumb.height / 100);
     }
     EXPECT_GT(count, 0);
 }
