@@ -3,6 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/art/art_cache.h"
 #include "engine/art/svg_rasterizer.h"
 
 namespace app {
@@ -22,7 +26,9 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage:\n"
     "  tarvonix art contact-sheet FILE [--assets DIR]   every picture under DIR/art on grey, named (PNG)\n"
-    "  tarvonix art render SVG WIDTH HEIGHT FILE        one picture at that size (PNG)\n";
+    "  tarvonix art render SVG WIDTH HEIGHT FILE        one picture at that size (PNG)\n"
+    "  tarvonix art cache [--height H] [--cache-dir DIR] [--threads N] [--all-backdrops]\n"
+    "                                                   render (or load) what a start needs, timed\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tarvonix art: %s\n", message.c_str());
@@ -160,11 +166,118 @@ int ContactSheet(int argc, char** argv) {
     return failures ? 1 : 0;
 }
 
+
+bool AddSource(engine::AtlasBuilder* builder, const fs::path& file, const std::string& name, int screenHeight,
+               std::string* error) {
+    std::string svg;
+    if (!ReadBytes(file, &svg)) {
+        *error = "cannot read " + file.string();
+        return false;
+    }
+    engine::SvgSize size;
+    if (!engine::SvgIntrinsicSize(svg, &size, error)) {
+        *error = file.string() + ": " + *error;
+        return false;
+    }
+    const double scale = screenHeight / 1920.0;
+    builder->AddSvg(name, std::move(svg), std::max(1, int(std::lround(size.width * scale))),
+                    std::max(1, int(std::lround(size.height * scale))));
+    return true;
+}
+
+int Cache(int argc, char** argv) {
+    int height = 1920, threads = int(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+    bool allBackdrops = false;
+    std::string dir = engine::ArtCache::DefaultDirectory();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--height" && i + 1 < argc) {
+            height = std::atoi(argv[++i]);
+        } else if (arg == "--cache-dir" && i + 1 < argc) {
+            dir = argv[++i];
+        } else if (arg == "--threads" && i + 1 < argc) {
+            threads = std::atoi(argv[++i]);
+        } else if (arg == "--all-backdrops") {
+            allBackdrops = true;
+        } else {
+            return Fail("unexpected " + arg + "\n" + kUsage);
+        }
+    }
+    if (height < 240 || height > 4320) return Fail("--height takes 240 to 4320");
+    const engine::ArtCache cache(dir);
+    std::vector<std::pair<std::string, engine::AtlasBuilder>> pages;
+    std::string error;
+    pages.emplace_back("field", engine::AtlasBuilder());
+    if (!FieldAtlas(TARVONIX_ASSETS_DIR, height, &pages.back().second, &error)) return Fail(error);
+    std::vector<std::string> backdrops = BackdropNames(TARVONIX_ASSETS_DIR);
+    if (!allBackdrops && !backdrops.empty()) backdrops.resize(1);
+    for (const std::string& b : backdrops) {
+        pages.emplace_back("backdrop_" + b, engine::AtlasBuilder());
+        if (!Backdrop(TARVONIX_ASSETS_DIR, b, height, &pages.back().second, &error)) return Fail(error);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (auto& [slot, builder] : pages) {
+        const auto t0 = Clock::now();
+        engine::AtlasPage page;
+        engine::ArtCache::Outcome outcome;
+        if (!cache.LoadOrBuild(slot, builder, &page, threads, &outcome)) return Fail(slot + " does not fit one page");
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        std::printf("%-22s %3zu pictures  %4d x %-4d  %7.1f ms  %s\n", slot.c_str(), builder.size(), page.image.width,
+                    page.image.height, ms, outcome.fromCache ? "from the cache" : "rendered");
+    }
+    std::printf("%-22s %7.1f ms  (cache %s)\n", "total", std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                dir.empty() ? "off" : dir.c_str());
+    return 0;
+}
+
+}  // namespace
+
+bool FieldAtlas(const std::string& assetsDir, int screenHeight, engine::AtlasBuilder* builder, std::string* error) {
+    const fs::path root = fs::path(assetsDir) / "art";
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".svg") continue;
+        const std::string folder = it->path().parent_path().filename().string();
+        if (folder == "backdrops" || folder == "icon" || folder == "ui") continue;
+        files.push_back(it->path());
+    }
+    if (ec || files.empty()) {
+        *error = "no pictures under " + root.string();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files)
+        if (!AddSource(builder, f, "art/" + fs::relative(f, root).string(), screenHeight, error)) return false;
+    return true;
+}
+
+bool Backdrop(const std::string& assetsDir, const std::string& name, int screenHeight, engine::AtlasBuilder* builder,
+              std::string* error) {
+    // Backdrops are drawn far larger than the screen; their 1024 x 1536 sources scale with it too.
+    const fs::path file = fs::path(assetsDir) / "art" / "backdrops" / (name + ".svg");
+    return AddSource(builder, file, "art/backdrops/" + name + ".svg", screenHeight, error);
+}
+
+std::vector<std::string> BackdropNames(const std::string& assetsDir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(assetsDir) / "art" / "backdrops", ec))
+        if (e.path().extension() == ".svg") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
 }  // namespace
 
 int RunArtTool(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "contact-sheet") == 0) return ContactSheet(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return Render(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "cache") == 0) return Cache(argc - 1, argv + 1);
     std::fputs(kUsage, argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
     return argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
 }

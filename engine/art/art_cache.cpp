@@ -119,7 +119,10 @@ bool ArtCache::Load(std::string_view slot, std::uint64_t key, AtlasPage* page) c
     if (!r.ok || r.left != pixelBytes) return false;
     loaded.image.width = static_cast<int>(w);
     loaded.image.height = static_cast<int>(h);
-    loaded.image.pixels.assign(r.p, r.p + pixelBytes);
+    // The file's own buffer becomes the pixels: no second copy of a page.
+    std::memmove(bytes.data(), r.p, pixelBytes);
+    bytes.resize(pixelBytes);
+    loaded.image.pixels = std::move(bytes);
     *page = std::move(loaded);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 #include <thread>
@@ -70,29 +71,61 @@ std::uint64_t AtlasBuilder::Key() const {
 }
 
 bool AtlasBuilder::Build(AtlasPage* page, std::vector<std::string>* errors, int threads) const {
+    // Jobs are bands of rows, so one large picture (a backdrop) is shared among the workers too.
+    constexpr std::int64_t kBandPixels = 256 * 1024;
+    struct Job {
+        std::size_t item;
+        int firstRow, rows;
+    };
+    std::vector<Job> jobs;
     std::vector<RasterImage> rendered(items_.size());
-    std::vector<std::string> failures(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (item.svg.empty()) continue;
+        const bool drawable = item.width > 0 && item.height > 0 && item.width <= MAX_RASTER_SIDE && item.height <= MAX_RASTER_SIDE;
+        if (drawable) {
+            rendered[i].width = item.width;
+            rendered[i].height = item.height;
+            rendered[i].pixels.resize(static_cast<std::size_t>(item.width) * item.height * 4);
+        }
+        // Bands never depend on the number of threads, so neither does the page.
+        const int bandRows = drawable ? std::max<int>(1, static_cast<int>(kBandPixels / item.width)) : 1;
+        for (int y = 0; y < std::max(1, item.height); y += bandRows)
+            jobs.push_back({i, y, std::min(bandRows, std::max(1, item.height) - y)});
+    }
+    std::vector<std::string> failures(jobs.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < items_.size(); i = next++) {
-            const Item& item = items_[i];
-            if (item.svg.empty()) continue;
-            rendered[i] = RasterizeSvg(item.svg, item.width, item.height, &failures[i]);
-            if (!rendered[i]) rendered[i] = FallbackImage(std::max(1, item.width), std::max(1, item.height));
+        for (std::size_t j = next++; j < jobs.size(); j = next++) {
+            const Job& job = jobs[j];
+            const Item& item = items_[job.item];
+            RasterImage& out = rendered[job.item];
+            RasterizeSvgRows(item.svg, item.width, item.height, job.firstRow, job.rows, out.pixels.data(), &failures[j]);
         }
     };
-    const int workers = std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(1, items_.size())));
+    const int workers = std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(1, jobs.size())));
     std::vector<std::thread> pool;
     for (int t = 1; t < workers; ++t) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+
+    // One reason per picture, the first band's; a picture with any failed band is the placeholder.
+    std::vector<std::string> reasons(items_.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        if (!failures[j].empty() && reasons[jobs[j].item].empty()) reasons[jobs[j].item] = failures[j];
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (!reasons[i].empty()) {
+            const int w = items_[i].width, h = items_[i].height;
+            const bool sane = w > 0 && h > 0 && w <= MAX_RASTER_SIDE && h <= MAX_RASTER_SIDE;
+            rendered[i] = sane ? FallbackImage(w, h) : FallbackImage(64, 64);
+        }
 
     std::vector<std::string> names;
     std::vector<const RasterImage*> images;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         names.push_back(items_[i].name);
         images.push_back(items_[i].svg.empty() ? &items_[i].image : &rendered[i]);
-        if (errors && !failures[i].empty()) errors->push_back(items_[i].name + ": " + failures[i]);
+        if (errors && !reasons[i].empty()) errors->push_back(items_[i].name + ": " + reasons[i]);
     }
     std::string error;
     if (!PackAtlas(names, images, maxSide_, page, &error)) {
@@ -104,24 +137,51 @@ bool AtlasBuilder::Build(AtlasPage* page, std::vector<std::string>* errors, int 
 
 namespace {
 
-// Shelf packing of padded cells in the order given (tallest first); false when a shelf would
-// run past the page's bottom.
-bool Shelves(const std::vector<std::size_t>& order, const std::vector<const RasterImage*>& images, int pageW, int pageH,
+// Skyline packing of padded cells in the order given (tallest first): each cell goes where its
+// top ends lowest, leftmost on a tie. False when one would run past the page's bottom.
+bool Skyline(const std::vector<std::size_t>& order, const std::vector<const RasterImage*>& images, int pageW, int pageH,
              std::vector<std::pair<int, int>>* at) {
     const int pad2 = 2 * AtlasBuilder::PADDING;
-    int x = 0, y = 0, shelf = 0;
+    struct Segment {
+        int x, y, width;
+    };
+    std::vector<Segment> sky{{0, 0, pageW}};
     for (std::size_t i : order) {
         const int w = images[i]->width + pad2, h = images[i]->height + pad2;
-        if (w > pageW) return false;
-        if (x + w > pageW) {
-            y += shelf;
-            x = 0;
-            shelf = 0;
+        int bestTop = INT32_MAX, bestX = 0;
+        std::size_t bestSeg = 0;
+        for (std::size_t s = 0; s < sky.size(); ++s) {
+            const int x = sky[s].x;
+            if (x + w > pageW) break;
+            int y = 0;
+            for (std::size_t k = s, covered = 0; covered < static_cast<std::size_t>(w); ++k) {
+                y = std::max(y, sky[k].y);
+                covered = static_cast<std::size_t>(sky[k].x + sky[k].width - x);
+            }
+            if (y + h < bestTop) {
+                bestTop = y + h;
+                bestX = x;
+                bestSeg = s;
+            }
         }
-        if (y + h > pageH) return false;
-        (*at)[i] = {x, y};
-        x += w;
-        shelf = std::max(shelf, h);
+        if (bestTop == INT32_MAX || bestTop > pageH) return false;
+        (*at)[i] = {bestX, bestTop - h};
+        // The new segment replaces what it covers; a partly covered segment keeps its rest.
+        std::size_t k = bestSeg;
+        const int end = bestX + w;
+        while (k < sky.size() && sky[k].x + sky[k].width <= end) ++k;
+        std::vector<Segment> next(sky.begin(), sky.begin() + static_cast<std::ptrdiff_t>(bestSeg));
+        next.push_back({bestX, bestTop, w});
+        if (k < sky.size()) {
+            Segment rest = sky[k];
+            if (rest.x < end) {
+                rest.width -= end - rest.x;
+                rest.x = end;
+            }
+            next.push_back(rest);
+            next.insert(next.end(), sky.begin() + static_cast<std::ptrdiff_t>(k) + 1, sky.end());
+        }
+        sky = std::move(next);
     }
     return true;
 }
@@ -132,8 +192,6 @@ bool PackAtlas(const std::vector<std::string>& names, const std::vector<const Ra
                AtlasPage* page, std::string* error) {
     *page = {};
     const int pad = AtlasBuilder::PADDING;
-    std::int64_t area = 0;
-    for (const RasterImage* img : images) area += std::int64_t(img->width + 2 * pad) * (img->height + 2 * pad);
     std::vector<std::size_t> order(images.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -141,18 +199,29 @@ bool PackAtlas(const std::vector<std::string>& names, const std::vector<const Ra
                                                       : images[a]->width > images[b]->width;
     });
 
-    std::vector<std::pair<int, int>> at(images.size());
-    int w = 1, h = 1;
-    while (std::int64_t(w) * h < area) (w <= h ? w : h) *= 2;
-    bool placed = false;
-    while (w <= maxSide && h <= maxSide) {
-        if (Shelves(order, images, w, h, &at)) {
-            placed = true;
-            break;
+    // Widths tried: the widest picture's own and every power of two above it; the page's height
+    // is what the skyline reaches. The squarest page wins, then the smallest.
+    const int pad2 = 2 * pad;
+    int widest = 1;
+    for (const RasterImage* img : images) widest = std::max(widest, img->width + pad2);
+    std::vector<int> widths{widest};
+    for (int p = 1; p <= maxSide; p *= 2)
+        if (p > widest) widths.push_back(p);
+    std::vector<std::pair<int, int>> at(images.size()), trial(images.size());
+    int w = 0, h = 0;
+    for (int tryW : widths) {
+        if (tryW > maxSide || !Skyline(order, images, tryW, maxSide, &trial)) continue;
+        int used = 1;
+        for (std::size_t i = 0; i < images.size(); ++i) used = std::max(used, trial[i].second + images[i]->height + pad2);
+        const bool better = w == 0 || std::max(tryW, used) < std::max(w, h) ||
+                            (std::max(tryW, used) == std::max(w, h) && std::int64_t(tryW) * used < std::int64_t(w) * h);
+        if (better) {
+            w = tryW;
+            h = used;
+            at = trial;
         }
-        (w <= h ? w : h) *= 2;
     }
-    if (!placed) {
+    if (w == 0) {
         if (error) *error = std::to_string(images.size()) + " pictures do not fit into one " + std::to_string(maxSide) +
                             " x " + std::to_string(maxSide) + " page";
         return false;

@@ -60,11 +60,12 @@ public:
     // source, size or librsvg gives a different key.
     std::uint64_t Key() const;
 
-    // Rasterizes the SVG sources (threads >= 1 workers) and packs everything into one page, as
-    // small as fits, its sides powers of two up to maxSide. A source that cannot be rendered is
-    // packed as FallbackImage and named in errors ("name: reason"); the build still succeeds.
-    // Returns false, with an empty page and the reason in errors, only when the pictures do not
-    // fit into maxSide × maxSide.
+    // Rasterizes the SVG sources and packs everything into one page, as square and small as fits
+    // into maxSide × maxSide (its sides need not be powers of two). Large pictures are rendered in
+    // bands of rows, shared among `threads` workers (the calling thread is one of them); the page
+    // is the same for any number of threads. A source that cannot be rendered is packed as
+    // FallbackImage and named in errors ("name: reason"); the build still succeeds. Returns
+    // false, with an empty page and the reason in errors, only when the pictures do not fit.
     bool Build(AtlasPage* page, std::vector<std::string>* errors = nullptr, int threads = 1) const;
 
 private:

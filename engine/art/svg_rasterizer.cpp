@@ -59,23 +59,29 @@ bool SvgIntrinsicSize(std::string_view svg, SvgSize* size, std::string* error) {
     return true;
 }
 
-RasterImage RasterizeSvg(std::string_view svg, int width, int height, std::string* error) {
+bool RasterizeSvgRows(std::string_view svg, int width, int height, int firstRow, int rows, std::uint8_t* dest,
+                      std::string* error) {
     if (width <= 0 || height <= 0 || width > MAX_RASTER_SIDE || height > MAX_RASTER_SIDE) {
         if (error)
             *error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels is outside 1 to " + std::to_string(MAX_RASTER_SIDE);
-        return {};
+        return false;
+    }
+    if (firstRow < 0 || rows <= 0 || firstRow + rows > height) {
+        if (error) *error = "rows " + std::to_string(firstRow) + " to " + std::to_string(firstRow + rows) + " are outside the picture";
+        return false;
     }
     Handle h = Open(svg, error);
-    if (!h) return {};
+    if (!h) return false;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         if (error) *error = "no memory for a picture of " + std::to_string(width) + " x " + std::to_string(height);
         cairo_surface_destroy(surface);
-        return {};
+        return false;
     }
     cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 0.0, -static_cast<double>(firstRow));
     RsvgRectangle viewport{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)};
     GError* gerror = nullptr;
     const bool ok = rsvg_handle_render_document(h.get(), cr, &viewport, &gerror);
@@ -84,19 +90,15 @@ RasterImage RasterizeSvg(std::string_view svg, int width, int height, std::strin
         if (error) *error = std::string("the SVG document cannot be rendered: ") + (gerror ? gerror->message : "unknown error");
         if (gerror) g_error_free(gerror);
         cairo_surface_destroy(surface);
-        return {};
+        return false;
     }
     cairo_surface_flush(surface);
 
-    RasterImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < rows; ++y) {
         const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint8_t* out = image.At(0, y);
+        std::uint8_t* out = dest + (static_cast<std::size_t>(firstRow + y) * width) * 4;
         for (int x = 0; x < width; ++x) {
             // Cairo's pixel is a native-endian 0xAARRGGBB word, already premultiplied.
             std::uint32_t p;
@@ -109,6 +111,16 @@ RasterImage RasterizeSvg(std::string_view svg, int width, int height, std::strin
         }
     }
     cairo_surface_destroy(surface);
+    return true;
+}
+
+RasterImage RasterizeSvg(std::string_view svg, int width, int height, std::string* error) {
+    RasterImage image;
+    if (width > 0 && height > 0 && width <= MAX_RASTER_SIDE && height <= MAX_RASTER_SIDE)
+        image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    if (!RasterizeSvgRows(svg, width, height, 0, height, image.pixels.data(), error)) return {};
+    image.width = width;
+    image.height = height;
     return image;
 }
 

@@ -41,6 +41,13 @@ bool SvgIntrinsicSize(std::string_view svg, SvgSize* size, std::string* error = 
 // in error (one sentence, no trailing period). External references are never followed.
 RasterImage RasterizeSvg(std::string_view svg, int width, int height, std::string* error = nullptr);
 
+// Renders only rows [firstRow, firstRow + rows) of the width × height picture into dest, which
+// holds the whole picture (width × height × 4 bytes), so several threads can share one picture.
+// Shapes come out as RasterizeSvg makes them; a gradient may differ by one level in a channel
+// (Cairo's rounding depends on the band). False with a reason in error.
+bool RasterizeSvgRows(std::string_view svg, int width, int height, int firstRow, int rows, std::uint8_t* dest,
+                      std::string* error = nullptr);
+
 // The picture shown in place of one that could not be rendered: a magenta and white checker,
 // plain on purpose so a broken picture is seen and not mistaken for art.
 RasterImage FallbackImage(int width, int height);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 
 namespace engine {
@@ -76,13 +77,19 @@ TEST(AtlasBuilder, PaddingRepeatsTheEdgePixels) {
     EXPECT_FLOAT_EQ(v1, static_cast<float>(a.y + 3) / static_cast<float>(page.image.height));
 }
 
-TEST(AtlasBuilder, PagesArePowersOfTwoAndRefuseWhatDoesNotFit) {
+TEST(AtlasBuilder, PagesAreCutToWhatTheyHoldAndRefuseWhatDoesNotFit) {
     AtlasBuilder builder(64);
     for (int i = 0; i < 4; ++i) builder.AddImage("p" + std::to_string(i), Gradient(20, 20, 1));
     AtlasPage page;
     ASSERT_TRUE(builder.Build(&page));
-    EXPECT_EQ(page.image.width, 64);
-    EXPECT_EQ(page.image.height & (page.image.height - 1), 0);
+    EXPECT_EQ(page.image.width, 64);   // two 24-pixel cells a shelf: squarer than one a shelf
+    EXPECT_EQ(page.image.height, 48);
+    // One picture alone takes its own size and its padding, nothing more.
+    AtlasBuilder one;
+    one.AddImage("backdrop", Gradient(100, 150, 1));
+    ASSERT_TRUE(one.Build(&page));
+    EXPECT_EQ(page.image.width, 104);
+    EXPECT_EQ(page.image.height, 154);
 
     AtlasBuilder tooSmall(32);
     tooSmall.AddImage("big", Gradient(40, 4, 1));
@@ -96,13 +103,30 @@ TEST(AtlasBuilder, PagesArePowersOfTwoAndRefuseWhatDoesNotFit) {
 constexpr const char* kDisc =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" fill="#3a8"/></svg>)";
 
+// Large enough to be rendered in bands on several threads: a gradient, curves across the seams.
+constexpr const char* kBackdrop = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 70 80">
+  <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
+    <stop offset="0" stop-color="#7ec8f2"/><stop offset="1" stop-color="#fff6e3"/></linearGradient></defs>
+  <rect width="70" height="80" fill="url(#g)"/><circle cx="35" cy="40" r="30" fill="#8ccb5e" fill-opacity="0.6"/>
+  <path d="M0 50c20-10 50-10 70 0" fill="none" stroke="#3b2a3f" stroke-width="0.7"/></svg>)svg";
+
 TEST(AtlasBuilder, RasterizesSourcesTheSameOnAnyNumberOfThreads) {
     AtlasBuilder builder;
+    builder.AddSvg("backdrop", kBackdrop, 700, 800);
     for (int i = 0; i < 12; ++i) builder.AddSvg("disc" + std::to_string(i), kDisc, 16 + i * 4, 16 + i * 3);
     AtlasPage one, many;
     ASSERT_TRUE(builder.Build(&one, nullptr, 1));
     ASSERT_TRUE(builder.Build(&many, nullptr, 6));
     EXPECT_EQ(one.image.pixels, many.image.pixels);
+    // The banded picture is the one RasterizeSvg makes whole, but for gradient rounding.
+    const RasterImage whole = RasterizeSvg(kBackdrop, 700, 800);
+    const AtlasEntry* b = many.Find("backdrop");
+    ASSERT_NE(b, nullptr);
+    int worst = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 700 * 4; ++x)
+            worst = std::max(worst, std::abs(int(whole.At(0, y)[x]) - int(many.image.At(b->x, b->y + y)[x])));
+    EXPECT_LE(worst, 1);
     const AtlasEntry* e = one.Find("disc11");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->width, 60);

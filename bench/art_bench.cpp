@@ -1,0 +1,65 @@
+// What the pictures cost at a start on a 1080 x 1920 screen: the field atlas and a backdrop
+// rendered from their SVG sources (a first start), and read back from the disk cache (every
+// later start). The one-process, truly cold figure comes from `tarvonix art cache`.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/art_tools.h"
+#include "engine/art/art_cache.h"
+
+namespace {
+
+engine::AtlasBuilder Field() {
+    engine::AtlasBuilder b;
+    std::string error;
+    if (!app::FieldAtlas(TARVONIX_ASSETS_DIR, 1920, &b, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+    return b;
+}
+
+engine::AtlasBuilder OneBackdrop() {
+    engine::AtlasBuilder b;
+    std::string error;
+    if (!app::Backdrop(TARVONIX_ASSETS_DIR, "meadow_day", 1920, &b, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+    return b;
+}
+
+void BM_RenderFieldAtlas(benchmark::State& state) {
+    const engine::AtlasBuilder b = Field();
+    for (auto _ : state) {
+        engine::AtlasPage page;
+        benchmark::DoNotOptimize(b.Build(&page, nullptr, static_cast<int>(state.range(0))));
+    }
+    state.counters["pictures"] = static_cast<double>(b.size());
+}
+BENCHMARK(BM_RenderFieldAtlas)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderBackdrop(benchmark::State& state) {
+    const engine::AtlasBuilder b = OneBackdrop();
+    for (auto _ : state) {
+        engine::AtlasPage page;
+        benchmark::DoNotOptimize(b.Build(&page, nullptr, static_cast<int>(state.range(0))));
+    }
+}
+BENCHMARK(BM_RenderBackdrop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadFromCache(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tarvonix-art-bench-" + std::to_string(::getpid()));
+    const engine::ArtCache cache(dir.string());
+    const engine::AtlasBuilder field = Field(), backdrop = OneBackdrop();
+    engine::AtlasPage page;
+    cache.LoadOrBuild("field", field, &page, 4);
+    cache.LoadOrBuild("backdrop", backdrop, &page, 1);
+    for (auto _ : state) {
+        engine::AtlasPage a, b;
+        // The key hashes every source byte: it is part of each warm start's cost.
+        benchmark::DoNotOptimize(cache.Load("field", field.Key(), &a));
+        benchmark::DoNotOptimize(cache.Load("backdrop", backdrop.Key(), &b));
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
