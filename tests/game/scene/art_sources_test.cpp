@@ -3,6 +3,7 @@
 // in the world and the heads-up display names one of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +17,7 @@
 #include "game/effects/random_background.h"
 #include "game/round/bonus.h"
 #include "game/round/target.h"
+#include "game/scene/scene_values.h"
 #include "tests/support/game_harness.h"
 
 namespace {
@@ -67,6 +69,43 @@ TEST(ArtSources, EverySvgRendersWithSomethingOnIt) {
         EXPECT_GT(Coverage(thumb), thumb.width * thumb.height / 100);
     }
     EXPECT_GT(count, 0);
+}
+
+// Every look of a target carries the same bull's-eye, centred and as large as the scene's centre
+// zone: red dot, cream ring, red ring, cream ring, an ink outline at the zone's edge.
+TEST(ArtSources, EveryTargetShowsTheBullsEyeWhereTheCentreZoneIs) {
+    namespace sv = game::scene_values;
+    constexpr int kSide = 256;
+    const float zone = sv::CENTER_ZONE_BOX.x / sv::TARGET_SIZE.x * kSide * 0.5f;  // radius in pixels
+    struct Ring {
+        float at;  // fraction of the zone's radius
+        int r, g, b;
+    };
+    const Ring rings[] = {{0.0f, 0xe8, 0x45, 0x3c}, {0.6f, 0xe8, 0x45, 0x3c}, {0.36f, 0xff, 0xf4, 0xdc},
+                          {0.84f, 0xff, 0xf4, 0xdc}, {1.0f, 0x3b, 0x2a, 0x3f}};
+    std::vector<fs::path> looks{kArt / "targets" / "target_default.svg"};
+    for (int id = 1; id <= 16; ++id) {
+        char name[32];
+        std::snprintf(name, sizeof name, "monster_%02d.svg", id);
+        looks.push_back(kArt / "targets" / name);
+    }
+    for (const fs::path& look : looks) {
+        SCOPED_TRACE(look.filename().string());
+        std::string error;
+        const engine::RasterImage img = engine::RasterizeSvg(Read(look), kSide, kSide, &error);
+        ASSERT_TRUE(img) << error;
+        for (const Ring& ring : rings)
+            for (int dir = 0; dir < 8; ++dir) {
+                const float angle = 0.785398f * static_cast<float>(dir);
+                const int x = static_cast<int>(std::lround(kSide / 2.0f + std::cos(angle) * ring.at * zone));
+                const int y = static_cast<int>(std::lround(kSide / 2.0f + std::sin(angle) * ring.at * zone));
+                const std::uint8_t* p = img.At(x, y);
+                EXPECT_EQ(p[3], 255) << ring.at << " at " << x << "," << y;
+                EXPECT_NEAR(p[0], ring.r, 10) << ring.at << " at " << x << "," << y;
+                EXPECT_NEAR(p[1], ring.g, 10) << ring.at << " at " << x << "," << y;
+                EXPECT_NEAR(p[2], ring.b, 10) << ring.at << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(ArtSources, TheSceneNamesRealPictures) {
