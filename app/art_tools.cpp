@@ -160,6 +160,8 @@ int ContactSheet(int argc, char** argv) {
     cairo_destroy(cr);
     const bool ok = WritePng(sheet, out);
     cairo_surface_destroy(sheet);
+    // Cairo keeps the font it looked up for the labels until told to let go.
+    cairo_debug_reset_static_data();
     if (!ok) return Fail("cannot write " + out);
     std::printf("%s: %zu pictures%s\n", out.c_str(), files.size(),
                 failures ? (", " + std::to_string(failures) + " could not be rendered").c_str() : "");
