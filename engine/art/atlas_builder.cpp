@@ -48,20 +48,20 @@ std::string ArtKey::Hex() const {
 }
 
 void AtlasBuilder::AddSvg(std::string name, std::string svg, int width, int height) {
-    items_.push_back({std::move(name), std::move(svg), width, height, {}});
+    items_.push_back({std::move(name), true, std::move(svg), width, height, {}});
 }
 
 void AtlasBuilder::AddImage(std::string name, RasterImage image) {
     const int w = image.width, h = image.height;
-    items_.push_back({std::move(name), {}, w, h, std::move(image)});
+    items_.push_back({std::move(name), false, {}, w, h, std::move(image)});
 }
 
 std::uint64_t AtlasBuilder::Key() const {
     ArtKey key;
     key.Add(RasterizerVersion()).Add(PADDING).Add(maxSide_);
     for (const Item& item : items_) {
-        key.Add(item.name).Add(item.width).Add(item.height);
-        if (item.svg.empty()) {
+        key.Add(item.name).Add(item.width).Add(item.height).Add(item.fromSvg ? 1 : 0);
+        if (!item.fromSvg) {
             key.Add(std::string_view(reinterpret_cast<const char*>(item.image.pixels.data()), item.image.pixels.size()));
         } else {
             key.Add(item.svg);
@@ -81,7 +81,7 @@ bool AtlasBuilder::Build(AtlasPage* page, std::vector<std::string>* errors, int 
     std::vector<RasterImage> rendered(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
-        if (item.svg.empty()) continue;
+        if (!item.fromSvg) continue;
         const bool drawable = item.width > 0 && item.height > 0 && item.width <= MAX_RASTER_SIDE && item.height <= MAX_RASTER_SIDE;
         if (drawable) {
             rendered[i].width = item.width;
@@ -124,7 +124,7 @@ bool AtlasBuilder::Build(AtlasPage* page, std::vector<std::string>* errors, int 
     std::vector<const RasterImage*> images;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         names.push_back(items_[i].name);
-        images.push_back(items_[i].svg.empty() ? &items_[i].image : &rendered[i]);
+        images.push_back(items_[i].fromSvg ? &rendered[i] : &items_[i].image);
         if (errors && !reasons[i].empty()) errors->push_back(items_[i].name + ": " + reasons[i]);
     }
     std::string error;

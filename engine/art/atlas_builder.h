@@ -71,7 +71,8 @@ public:
 private:
     struct Item {
         std::string name;
-        std::string svg;  // empty for a picture added as an image
+        bool fromSvg = false;  // else added as an image
+        std::string svg;
         int width = 0;
         int height = 0;
         RasterImage image;

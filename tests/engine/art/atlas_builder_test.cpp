@@ -138,11 +138,15 @@ TEST(AtlasBuilder, ABrokenSourceBecomesThePlaceholder) {
     AtlasBuilder builder;
     builder.AddSvg("good", kDisc, 16, 16);
     builder.AddSvg("broken", "<svg", 16, 16);
+    builder.AddSvg("missing", "", 8, 8);  // a file that could not be read gives no bytes
     AtlasPage page;
     std::vector<std::string> errors;
     ASSERT_TRUE(builder.Build(&page, &errors));
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].rfind("broken: the SVG document cannot be read", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1], "missing: the SVG document is empty");
+    ASSERT_NE(page.Find("missing"), nullptr);
+    EXPECT_EQ(page.Find("missing")->width, 8);
     const AtlasEntry* e = page.Find("broken");
     ASSERT_NE(e, nullptr);
     const RasterImage fallback = FallbackImage(16, 16);
