@@ -29,6 +29,8 @@
 #include "game/targets/target_spawner.h"
 #include "platform/analytics/analytics.h"
 #include "platform/games_service/games_service.h"
+#include "platform/games_service/scripted_games_service.h"
+#include "platform/loop/main_loop_queue.h"
 #include "tests/support/game_harness.h"
 
 namespace rounds {
@@ -162,9 +164,14 @@ private:
     test_support::TestPlatform& platform_;
 };
 
+struct RecordingQueue {
+    platform::MainLoopQueue queue;
+};
+
 // The games service as a test sees it: every report asked, answered at once with `succeed`.
-class RecordingGamesService final : public platform::GamesService {
+class RecordingGamesService final : private RecordingQueue, public platform::ScriptedGamesService {
 public:
+    RecordingGamesService() : platform::ScriptedGamesService(RecordingQueue::queue) {}
     void ReportProgress(std::string_view achievementId, double progress, std::function<void(bool)> done) override {
         asked.emplace_back(achievementId);
         progresses.push_back(progress);
