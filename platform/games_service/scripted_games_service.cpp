@@ -4,25 +4,6 @@
 
 namespace platform {
 
-void ScriptedGamesService::Answer(ScriptedOp op, std::function<void()> deliver) {
-    switch (script(op).delivery) {
-        case Delivery::Next: poster_.Post(std::move(deliver)); break;
-        case Delivery::Held: held_.push_back(std::move(deliver)); break;
-        case Delivery::Twice:
-            poster_.Post(deliver);
-            poster_.Post(std::move(deliver));
-            break;
-        case Delivery::Never: break;
-    }
-}
-
-int ScriptedGamesService::ReleaseHeld() {
-    std::vector<std::function<void()>> released;
-    released.swap(held_);
-    for (auto& deliver : released) poster_.Post(std::move(deliver));
-    return static_cast<int>(released.size());
-}
-
 int ScriptedGamesService::Count(ScriptedOp op) const {
     return static_cast<int>(std::count_if(calls.begin(), calls.end(), [op](const ScriptedCall& c) { return c.op == op; }));
 }

@@ -17,24 +17,12 @@
 
 #include "platform/games_service/games_service.h"
 #include "platform/games_service/saved_games.h"
-#include "platform/loop/main_loop_poster.h"
+#include "platform/services/scripted_answers.h"
 #include "platform/services/service_observer.h"
 
 namespace platform {
 
 enum class ScriptedOp { Authenticate, ReportProgress, ReportScore, Open, Read, Commit, Delete, Select, Count };
-
-enum class Delivery {
-    Next,   // posted at once: arrives at the next drain
-    Held,   // kept until ReleaseHeld()
-    Twice,  // posted twice
-    Never,  // dropped
-};
-
-struct Script {
-    bool succeed = true;
-    Delivery delivery = Delivery::Next;
-};
 
 struct ScriptedCall {
     ScriptedOp op;
@@ -45,12 +33,12 @@ struct ScriptedCall {
 
 class ScriptedGamesService : public GamesService, public SavedGamesClient {
 public:
-    explicit ScriptedGamesService(MainLoopQueue& queue) : poster_(queue) {}
+    explicit ScriptedGamesService(MainLoopQueue& queue) : answers_(queue) {}
 
     Script& script(ScriptedOp op) { return scripts_[static_cast<int>(op)]; }
     // Posts every held answer, in the order they were held; returns how many.
-    int ReleaseHeld();
-    int held() const { return static_cast<int>(held_.size()); }
+    int ReleaseHeld() { return answers_.ReleaseHeld(); }
+    int held() const { return answers_.held(); }
 
     // GamesService
     void Configure(const GamesServiceConfig& config) override;
@@ -99,18 +87,17 @@ public:
     std::string selectFilename;
 
 private:
-    void Answer(ScriptedOp op, std::function<void()> deliver);
+    void Answer(ScriptedOp op, std::function<void()> deliver) { answers_.Answer(script(op).delivery, std::move(deliver)); }
 
     struct Saved {
         std::vector<std::uint8_t> data;
         SavedGameMetadata meta;
     };
 
-    MainLoopPoster poster_;
+    ScriptedAnswers answers_;
     ServiceReporter games_{"games"};
     ServiceReporter saves_{"saved_games"};
     Script scripts_[static_cast<int>(ScriptedOp::Count)];
-    std::vector<std::function<void()>> held_;
     std::map<std::string, Saved> saved_;
 };
 
