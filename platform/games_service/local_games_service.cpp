@@ -266,6 +266,7 @@ void LocalGamesService::ShowAchievementsUI() {
     const std::uint64_t serial = ++screenSerial_;
     screens_->ShowAchievements(Achievements(), [this, alive = std::weak_ptr<bool>(closeFlag_), serial] {
         if (alive.expired() || serial != screenSerial_) return;
+        ++screenSerial_;  // answered: a second close counts for nothing
         reporter_.Answer("ShowAchievementsUI", true);
     });
 }
@@ -279,6 +280,7 @@ void LocalGamesService::ShowLeaderboardUI() {
     const std::uint64_t serial = ++screenSerial_;
     screens_->ShowLeaderboards(Leaderboards(), [this, alive = std::weak_ptr<bool>(closeFlag_), serial] {
         if (alive.expired() || serial != screenSerial_) return;
+        ++screenSerial_;  // answered: a second close counts for nothing
         reporter_.Answer("ShowLeaderboardUI", true);
     });
 }
