@@ -1,6 +1,8 @@
 #include "platform/http/http_client.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <map>
 
@@ -74,6 +76,12 @@ void CurlHttpClient::Deliver(HttpResult result, Done done) {
 }
 
 void CurlHttpClient::Run() {
+    // A peer that hangs up mid-write raises SIGPIPE in the writing thread; blocked here, the
+    // write fails instead of ending the game (with NOSIGNAL libcurl leaves this to us).
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     CURLM* multi = static_cast<CURLM*>(multi_);
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     for (;;) {

@@ -11,6 +11,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,6 +96,11 @@ public:
 
 private:
     void Serve() {
+        // A client that refuses the certificate hangs up: writing to it must fail, not kill the tests.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         for (;;) {
             pollfd fds[2] = {{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
             if (::poll(fds, 2, -1) <= 0 || (fds[0].revents & POLLIN)) return;
@@ -111,6 +118,11 @@ private:
                     const int got = SSL_read(ssl, buffer, sizeof buffer);
                     if (got <= 0) break;
                     head.append(buffer, static_cast<std::size_t>(got));
+                }
+                if (head.find("\r\n\r\n") == std::string::npos) {
+                    SSL_free(ssl);
+                    ::close(client);
+                    continue;
                 }
                 const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
                                              "\r\nConnection: close\r\n\r\n" + body_;
