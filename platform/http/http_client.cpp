@@ -41,7 +41,7 @@ void GlobalInit() {
 CurlHttpClient::CurlHttpClient(MainLoopQueue& queue) : queue_(queue) {
     GlobalInit();
     multi_ = curl_multi_init();
-    worker_ = std::thread([this] { Run(); });
+    if (multi_) worker_ = std::thread([this] { Run(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {
@@ -49,6 +49,7 @@ CurlHttpClient::~CurlHttpClient() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    if (!multi_) return;
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
     worker_.join();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
@@ -56,6 +57,11 @@ CurlHttpClient::~CurlHttpClient() {
 
 void CurlHttpClient::Get(const HttpRequest& request, Done done) {
     reporter_.Call("Get", {{"url", request.url}});
+    if (!multi_) {
+        HttpResult failed;
+        failed.error = "the HTTP client could not start";
+        return Deliver(std::move(failed), std::move(done));
+    }
     {
         std::lock_guard lock(mutex_);
         inbox_.push_back({request, std::move(done)});
