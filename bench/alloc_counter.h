@@ -1,12 +1,18 @@
-// Counts every call of the global operator new in the benchmark binary, so a benchmark can
-// show that its loop allocates nothing. The replacement operators live in alloc_counter.cpp;
-// no other bench file may define its own.
+// Counts every call of the global operator new, and of malloc, in the benchmark binary, so a
+// benchmark can show that its loop allocates nothing. The replacements live in
+// alloc_counter.cpp; no other bench file may define its own.
 #pragma once
 
 #include <cstddef>
 
 // Allocations made through any global operator new since the program started.
 std::size_t AllocationCount();
+
+// Calls of malloc, calloc and realloc since the program started, from any library (HarfBuzz,
+// FreeType and SQLite allocate with malloc, not operator new), operator new's own included.
+std::size_t MallocCount();
+// Whether the counting malloc is the one the binary's libraries call.
+bool MallocCounterInstalled();
 
 // Whether the counting operators are the ones the binary uses. They are declared weak so that
 // a bench file still carrying its own replacement links; then this reads false and a benchmark

@@ -89,6 +89,9 @@ void TextLayout::Shape(const TextStyle& style, TextLayoutResult& result) {
     const hb_feature_t* features = style.kerning ? nullptr : &NO_KERNING;
     const unsigned featureCount = style.kerning ? 0 : 1;
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    const hb_language_t language = style.language.empty()
+                                       ? HB_LANGUAGE_INVALID
+                                       : hb_language_from_string(style.language.data(), static_cast<int>(style.language.size()));
     const std::size_t capacity = glyphs_.capacity();
 
     for (Paragraph& paragraph : paragraphs_) {
@@ -110,6 +113,7 @@ void TextLayout::Shape(const TextStyle& style, TextLayoutResult& result) {
                                      end - start);
             hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
             hb_buffer_set_script(buffer_, script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : script);
+            hb_buffer_set_language(buffer_, language);
             hb_shape(font, buffer_, features, featureCount);
             unsigned count = 0;
             const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);

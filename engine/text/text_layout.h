@@ -61,6 +61,9 @@ struct TextStyle {
     // than the box is broken between its characters. A newline always breaks.
     bool wrap = true;
     bool kerning = true;
+    // The text's language as a BCP 47 code ("tr"), for the face's language forms: Turkish keeps
+    // the dot of i out of the fi ligature. Empty: none.
+    std::string_view language;
     float lineSpacing = 1.0f;  // times the face's line height
     float outline = 0.0f;      // width of a stroke around the glyphs, in layout units; 0: none
     float rasterScale = 1.0f;  // device pixels per layout unit: glyphs are rasterized at the size they show

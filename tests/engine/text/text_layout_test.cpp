@@ -84,6 +84,19 @@ TEST_F(TextLayoutTest, KerningComesFromTheFaceAndCanBeTurnedOff) {
     EXPECT_LT(kerned[1].min.x, plain[1].min.x - 1.0f);
 }
 
+TEST_F(TextLayoutTest, TheTextsLanguageChoosesTheFacesLanguageForms) {
+    GlyphAtlas atlas;
+    TextLayout layout(&atlas);
+    std::vector<GlyphQuad> quads(16);
+    TextStyle style = Style();
+    // Without a language "fi" is one ligature; Turkish keeps f and a dotted i apart.
+    EXPECT_EQ(layout.Layout("Grafik", style, Box(0, 0, NO_LIMIT, NO_LIMIT), quads).quadCount, 5);
+    style.language = "tr";
+    EXPECT_EQ(layout.Layout("Grafik", style, Box(0, 0, NO_LIMIT, NO_LIMIT), quads).quadCount, 6);
+    style.language = "de";
+    EXPECT_EQ(layout.Layout("Grafik", style, Box(0, 0, NO_LIMIT, NO_LIMIT), quads).quadCount, 5);
+}
+
 TEST_F(TextLayoutTest, WrapsAtSpacesHyphensAndInsideWordsTooLongForTheBox) {
     struct Case {
         const char* what;
