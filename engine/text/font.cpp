@@ -63,7 +63,9 @@ bool HasValue(FcPattern* pattern, const char* property, std::string_view wanted)
 // fontconfig always answers with some face; only an answer of the asked family and style counts.
 std::string AskFontconfig(const FontRequest& request) {
     std::string found;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    // fontconfig's own configuration, built on the first lookup and kept: each further lookup
+    // is then a match, not another reading of every font directory's cache.
+    FcConfig* config = FcConfigGetCurrent();
     if (!config) return found;
     FcPattern* pattern = FcPatternCreate();
     const std::string family(request.family), style(request.style);
@@ -80,7 +82,6 @@ std::string AskFontconfig(const FontRequest& request) {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return found;
 }
 
