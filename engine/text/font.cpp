@@ -61,11 +61,8 @@ bool HasValue(FcPattern* pattern, const char* property, std::string_view wanted)
 }
 
 // fontconfig always answers with some face; only an answer of the asked family and style counts.
-std::string AskFontconfig(const FontRequest& request) {
+std::string AskFontconfig(FcConfig* config, const FontRequest& request) {
     std::string found;
-    // fontconfig's own configuration, built on the first lookup and kept: each further lookup
-    // is then a match, not another reading of every font directory's cache.
-    FcConfig* config = FcConfigGetCurrent();
     if (!config) return found;
     FcPattern* pattern = FcPatternCreate();
     const std::string family(request.family), style(request.style);
@@ -154,7 +151,10 @@ float Font::Kerning(char32_t left, char32_t right, float pixelSize) const {
         hb_buffer_t* buffer = hb_buffer_create();
         const hb_codepoint_t pair[2] = {left, right};
         hb_buffer_add_codepoints(buffer, pair, 2, 0, 2);
-        hb_buffer_guess_segment_properties(buffer);
+        // Set, not guessed: a guess would take the language from the process's locale.
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        const hb_script_t script = hb_unicode_script(hb_unicode_funcs_get_default(), left);
+        hb_buffer_set_script(buffer, script == HB_SCRIPT_COMMON || script == HB_SCRIPT_UNKNOWN ? HB_SCRIPT_LATIN : script);
         hb_feature_t kern{};
         hb_feature_from_string(feature, -1, &kern);
         hb_shape(impl_->hbFont, buffer, &kern, 1);
@@ -214,14 +214,26 @@ bool Font::Rasterize(std::uint32_t glyph, int pixelSize, int outlinePixels, Glyp
     return true;
 }
 
+// A configuration of our own, destroyed after use: fontconfig's process-wide one loses a little
+// memory in its set-up that the leak checker reports.
+FontFinder::~FontFinder() {
+    if (config_) FcConfigDestroy(config_);
+}
+
 std::string FindFontFile(const FontRequest& request, std::string_view override, std::string* error) {
+    FontFinder finder;
+    return finder.Find(request, override, error);
+}
+
+std::string FontFinder::Find(const FontRequest& request, std::string_view override, std::string* error) {
     const std::string name = std::string(request.family) + " " + std::string(request.style);
     if (!override.empty()) {
         if (FileExists(override)) return std::string(override);
         if (error) *error = "The font file " + std::string(override) + " given for " + name + " does not exist.";
         return {};
     }
-    if (std::string found = AskFontconfig(request); !found.empty()) return found;
+    if (!config_) config_ = FcInitLoadConfigAndFonts();
+    if (std::string found = AskFontconfig(config_, request); !found.empty()) return found;
     if (!request.knownPath.empty() && FileExists(request.knownPath)) return std::string(request.knownPath);
     if (error) {
         *error = "The font " + name + " was not found through fontconfig" +

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct _FcConfig;  // fontconfig's FcConfig
+
 namespace engine {
 
 // Vertical metrics at one size, in the same units as the size; y grows upwards from the
@@ -82,9 +84,26 @@ struct FontRequest {
     std::string_view package;
 };
 
-// The file of a face: override when not empty (a path the app was given), else fontconfig's
-// match when it is that family and style, else the known path when it exists. Empty, with one
-// sentence in *error, when none of them is there.
+// Finds the files of faces. It holds fontconfig's view of the installed fonts from its first
+// lookup on, so several lookups read the font caches once (a few milliseconds), and lets it go
+// when it ends.
+class FontFinder {
+public:
+    FontFinder() = default;
+    ~FontFinder();
+    FontFinder(const FontFinder&) = delete;
+    FontFinder& operator=(const FontFinder&) = delete;
+
+    // The file of a face: override when not empty (a path the app was given), else fontconfig's
+    // match when it is that family and style, else the known path when it exists. Empty, with
+    // one sentence in *error, when none of them is there.
+    std::string Find(const FontRequest& request, std::string_view override, std::string* error);
+
+private:
+    ::_FcConfig* config_ = nullptr;
+};
+
+// One lookup with a FontFinder of its own.
 std::string FindFontFile(const FontRequest& request, std::string_view override, std::string* error);
 
 }  // namespace engine
