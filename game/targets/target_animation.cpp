@@ -1,8 +1,9 @@
 #include "game/targets/target_animation.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "engine/core/mathf.h"
 
 namespace game {
 
@@ -12,11 +13,6 @@ namespace {
 bool Same(float a, float b) { return std::fabs(a - b) <= std::numeric_limits<float>::denorm_min(); }
 
 }  // namespace
-
-glm::vec3 TargetAnimation::Lerp(glm::vec3 a, glm::vec3 b, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return a + (b - a) * t;
-}
 
 void TargetAnimation::StartMoving(MoveType type, float MinX, float MaxX, float MinY, float MaxY, float speedVal) {
     minX = MinX;

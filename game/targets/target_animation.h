@@ -31,8 +31,6 @@ public:
 
     Sequence Move();
     Sequence MoveObject(Transform* target, glm::vec3 start, glm::vec3 end, float duration);
-
-    static glm::vec3 Lerp(glm::vec3 a, glm::vec3 b, float t);
 };
 
 }  // namespace game

@@ -24,7 +24,6 @@
 #include "game/foundation/constants.h"
 #include "game/foundation/game_trace.h"
 #include "game/round/projectile.h"
-#include "game/scene/scene_values.h"
 #include "game/targets/target_animation.h"
 #include "game/targets/target_spawner.h"
 #include "platform/analytics/analytics.h"
@@ -241,12 +240,6 @@ public:
             if (engine::GameObject* t = Target()) {
                 const auto* motion = t->GetComponent<game::TargetAnimation>();
                 if (!motion || !motion->sideMove) return t;
-                // An approach that ends a rounding step off its target point never counts as
-                // arrived; the target stands at the curve's end all the same.
-                if (motion->timer >= game::scene_values::APPROACH_CURVE_TIME) {
-                    game_.Frames(1);
-                    return t;
-                }
             }
             game_.Frames(1);
         }

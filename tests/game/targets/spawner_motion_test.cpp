@@ -114,7 +114,6 @@ TEST(SpawnerMotion, TheHitsOwnPointsChooseTheNextTargetsMotion) {
 }
 
 TEST(SpawnerMotion, EndlessTargetsFromSixtyOneSwingSideways) {
-    int swung = 0;
     for (std::uint32_t seed : {11u, 12u, 13u, 14u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Launch launch(Constants::MODE_ENDLESS, 61, seed);
@@ -129,8 +128,7 @@ TEST(SpawnerMotion, EndlessTargetsFromSixtyOneSwingSideways) {
         }
         EXPECT_EQ(launch.motion().speed, Constants::TARGET_MOVE_SPEED);
         for (int i = 0; i < 90 && launch.motion().sideMove; ++i) launch.game->Frames(1);
-        if (launch.motion().sideMove) continue;  // its approach ended a rounding step off: it stays
-        ++swung;
+        ASSERT_FALSE(launch.motion().sideMove) << "it never arrived";
         // Then from edge to edge, three seconds a leg, at its height.
         const float y = launch.Position().y;
         launch.game->Seconds(1.5f);
@@ -141,7 +139,6 @@ TEST(SpawnerMotion, EndlessTargetsFromSixtyOneSwingSideways) {
         launch.game->Seconds(3.0f);
         EXPECT_NEAR(launch.Position().x, t.to.x, 0.1f);
     }
-    EXPECT_GT(swung, 0) << "no target arrived to swing";
 }
 
 TEST(SpawnerMotion, DrawnMotionsAreOneOfFour) {
@@ -170,6 +167,27 @@ TEST(SpawnerMotion, DrawnMotionsAreOneOfFour) {
             EXPECT_TRUE(move == "NONE" || move == "SIDE" || move == "UPDOWN" || move == "DIAG") << move;
         EXPECT_GE(seen.size(), 3u) << "eight draws gave fewer than three motions";
     }
+}
+
+TEST(SpawnerMotion, EverySwingingTargetThatEndsItsGlideSwings) {
+    // The time challenge draws its first target's motion; over many launches every entry meets
+    // every motion, and a glide that reaches its curve's end must count as arrived.
+    int swinging = 0;
+    for (std::uint32_t seed = 100; seed < 260; ++seed) {
+        Launch launch(Constants::MODE_TIME, {}, seed);
+        const rounds::Report t = launch.NextTarget();
+        if (t.move != "SIDE" && t.move != "UPDOWN" && t.move != "DIAG") continue;
+        ++swinging;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + t.text + " " + t.move);
+        for (int i = 0; i < 90 && launch.motion().timer < 1.0f; ++i) launch.game->Frames(1);
+        ASSERT_GE(launch.motion().timer, 1.0f) << "the glide did not end";
+        launch.game->Frames(1);  // the frame that places it at the curve's end
+        EXPECT_FALSE(launch.motion().sideMove) << "it ended its glide and never arrived";
+        const glm::vec2 before = launch.Position();
+        launch.game->Frames(3);
+        EXPECT_NE(launch.Position(), before) << "it does not swing";
+    }
+    EXPECT_GE(swinging, 80);
 }
 
 TEST(SpawnerMotion, BunnyTargetsCrawlFromTheirEntryToTheMiddle) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/animation/animation_curve.h"
+#include "engine/core/mathf.h"
 #include "engine/core/scene.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST_P(TargetArrival, SwingsOnlyAfterAnExactArrival) {
     curve = AnimationCurve({{0.0f, 0.0f, 0.0f, 2.0f * c.curveEnd}, {1.0f, c.curveEnd, 0.0f, 0.0f}});
     anim->sideMoveCurve = &curve;
     Launch(MoveType::SIDE, c.from, c.to);
-    const glm::vec3 approachEnd = TargetAnimation::Lerp(c.from, c.to, c.curveEnd);
+    const glm::vec3 approachEnd = engine::Lerp(c.from, c.to, c.curveEnd);
 
     Run(4.0f);
     if (c.arrives) {
