@@ -20,6 +20,8 @@ bool RectTransform::Contains(glm::vec2 p) const {
 
 bool Button::Click() {
     if (!interactable || !isActiveAndEnabled() || !onClick) return false;
+    if (oneTapPerShowing && tapped_) return false;
+    tapped_ = true;
     onClick();
     return true;
 }

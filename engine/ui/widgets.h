@@ -40,8 +40,17 @@ class Button : public Component {
 public:
     std::function<void()> onClick;
     bool interactable = true;
-    // A tap: only on an active, enabled, interactable button.
+    // For a button that starts something meant to run once (a round, a pause): from its first
+    // tap it takes no further tap until its object is shown again.
+    bool oneTapPerShowing = false;
+    // A tap: only on an active, enabled, interactable button that has not had its one tap.
     bool Click();
+    bool tapped() const { return tapped_; }
+
+    void OnEnable() override { tapped_ = false; }
+
+private:
+    bool tapped_ = false;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "game/round/score_manager.h"
 #include "game/services/messages.h"
 #include "platform/analytics/analytics.h"
+#include "platform/log/log.h"
 
 namespace game {
 
@@ -143,6 +144,10 @@ void MenuController::EnableStarsPanel(bool val) {
 }
 
 void MenuController::PlayButtonCLicked() {
+    if (levelController->IsRoundInProgress()) {
+        platform::Log::Warning("Play: a round is already in progress; the tap is ignored");
+        return;
+    }
     // With `games` at 1 the interstitial is loaded here once the ad service is in.
     soundFX->PlayButtonSound();
     windowState = WindowState::GAME;
@@ -150,6 +155,11 @@ void MenuController::PlayButtonCLicked() {
 }
 
 void MenuController::PauseGame(bool pause) {
+    if (pause == paused_) {
+        platform::Log::Warning(pause ? "PauseGame: the game is already paused" : "PauseGame: the game is not paused");
+        return;
+    }
+    paused_ = pause;
     soundFX->PlayButtonSound();
     soundFX->PauseMonsterSound(pause);
     if (pause) {

@@ -104,6 +104,7 @@ public:
 private:
     Sequence DisableMainPanel();
     WaitSeconds mainPanelWait;
+    bool paused_ = false;
 };
 
 }  // namespace game

@@ -57,6 +57,7 @@ void LevelController::Start() {
     starsManager->SetStars(GM->starsCount);
     if (!GM->firstStart) StartSequence(ShowPanel(false));
     if (GM->firstStart) {
+        roundState = RoundState::PLAYING;  // the tutorial turns into the first endless round
         stoneManager->Restart();
         spawner->StartSequence(spawner->CreateStableTarget(0.0f));
     }
@@ -101,6 +102,11 @@ void LevelController::StopListeners() {
 bool LevelController::IsTimeOver() const { return GM->mode == Constants::MODE_TIME && timer->timeRunOut; }
 
 void LevelController::StartGame() {
+    if (IsRoundInProgress()) {
+        platform::Log::Warning("StartGame: a round is already in progress; not starting another");
+        return;
+    }
+    roundState = RoundState::PLAYING;
     if (GameTrace::sink) GameTrace::sink->RoundStart(GM->mode);
     StartListeners();
     scoreManager->Reset();
@@ -264,6 +270,7 @@ Sequence LevelController::ShowPanel(bool wait) {
         co_await NextFrame{};
     if (blur) blur->SetEnabled(true);
     menuController->ShowMainPanel(true);
+    roundState = RoundState::NONE;
 }
 
 Sequence LevelController::DelayedStopGame() {

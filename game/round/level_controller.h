@@ -44,6 +44,10 @@ struct GPSids {
 
 class LevelController : public Component {
 public:
+    // Where the round stands: none (the menu is up), in play (the tutorial too), or its end
+    // decided with the main panel on its way. A round starts once and ends once.
+    enum class RoundState : std::int32_t { NONE = 0, PLAYING = 1, ENDING = 2 };
+
     TargetSpawner* spawner = nullptr;
     const AnimationClip* hitClip = nullptr;
     const AnimationClip* bonusFXClip = nullptr;
@@ -81,6 +85,7 @@ public:
     int centerHitCount = 0;
     std::vector<std::uint8_t> screenTex;  // the screen's pixels while a record screenshot is made
     std::vector<std::uint8_t> bytes;      // its JPEG
+    RoundState roundState = RoundState::NONE;
 
     void Awake() override;
     void Start() override;
@@ -88,6 +93,8 @@ public:
     void StartGame();
     void StartListeners();
     bool IsTimeOver() const;
+    // From the start of a round until its main panel is up again.
+    bool IsRoundInProgress() const { return roundState != RoundState::NONE; }
 
     void TargetHit();
     void TargetHitCenter();

@@ -371,6 +371,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     ui.playButton->onClick = [&menu] { menu.PlayButtonCLicked(); };
     ui.pauseButton->onClick = [&menu] { menu.PauseGame(true); };
     ui.resumeButton->onClick = [&menu] { menu.PauseGame(false); };
+    // Each starts something that runs once; a quick second tap must not run it again.
+    for (Button* once : {ui.playButton, ui.pauseButton, ui.resumeButton}) once->oneTapPerShowing = true;
     a.input.uiHitTest = [&scene](glm::vec2 p) { return UiHitTest(scene, p); };
 }
 
