@@ -180,7 +180,7 @@ void LevelController::TargetHit() {
     SpawnHitFX();
     scoreManager->AddScore(scorePoints);
     SpawnScore(scorePoints, scorePoints < 2 ? Constants::COLOR_ADDSCORE : Constants::COLOR_CENTERSCORE);
-    if (GM->mode == Constants::MODE_TIME && timer->timeRunOut) {
+    if (GM->mode == Constants::MODE_TIME && timer->timeRunOut && DecideEnd()) {
         timer->DisableTimer();
         StartSequence(DelayedStopGame());
     }
@@ -220,6 +220,7 @@ void LevelController::TimeHit() {
 }
 
 void LevelController::BunnyHit() {
+    if (!DecideEnd()) return;
     stoneManager->EmptyStones();
     soundFX->PlayBunnySound();
     RoundOver();
@@ -231,13 +232,22 @@ void LevelController::TargetMiss() {
     ResetCenterPoints();
     if (GM->firstStart) return;
     if ((GM->mode == Constants::MODE_TIME && !timer->timeRunOut) || GM->mode == Constants::MODE_BUNNY) return;
+    if (roundState != RoundState::PLAYING) return;  // the end is decided already: nothing more to lose
     if (GM->mode == Constants::MODE_TIME) timer->DisableTimer();
     if (GM->mode == Constants::MODE_ENDLESS) {
         stoneManager->RemoveStone();
         if (stoneManager->stonesCount > 0) return;
     }
+    DecideEnd();
     RoundOver();
     StopGame();
+}
+
+bool LevelController::DecideEnd() {
+    if (roundState != RoundState::PLAYING) return false;
+    roundState = RoundState::ENDING;
+    projectile->Deactivate();
+    return true;
 }
 
 void LevelController::ResetCenterPoints() {

@@ -104,6 +104,9 @@ public:
     void BunnyHit();
 
 private:
+    // The round's end is decided once: from then on the slingshot takes no shot (stones in
+    // flight vanish) and no later hit or miss runs the end steps again. False when it was.
+    bool DecideEnd();
     void StopListeners();
     void RoundOver();
     void StopGame();

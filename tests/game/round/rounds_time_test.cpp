@@ -129,6 +129,33 @@ TEST(RoundsTime, TheClockCountsDownAndTheNextHitEndsTheRoundHalfASecondLater) {
     EXPECT_EQ(round.recorder.Of("file").size(), 0u);
 }
 
+TEST(RoundsTime, OnceTheHitAfterTheClockDecidesTheEndTheSlingshotTakesNoShot) {
+    TimeRound round;
+    ASSERT_TRUE(round.Hit(round.player.ShootMoving(0.6f)));
+    const int score = round.game.refs().scoreManager->score;
+    ASSERT_TRUE(round.RunOut());
+    ASSERT_TRUE(round.Hit(round.player.ShootMoving(0.6f)));
+    const std::size_t mark = round.recorder.Mark();
+    EXPECT_FALSE(round.game.refs().projectile->isActive);
+
+    // A pull within the half second before the round stops, dragged far below the window: a
+    // stone launched from there would be in the miss zone at once.
+    round.game.Pull(glm::vec2(0.0f, -2000.0f), 0.1f);
+    round.game.Seconds(2.0f);
+    EXPECT_TRUE(round.recorder.Of("shot", mark).empty());
+    EXPECT_EQ(round.recorder.Count("sound", "PlayMissSound", mark), 0);
+    // One end: the result of 00:00 stays the only one, one stop, the panel once, no screenshot.
+    const auto results = round.recorder.Of("result");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].extra, score);
+    EXPECT_EQ(round.platform.prefs.GetInt("last_time"), score);
+    EXPECT_EQ(round.recorder.Of("stop").size(), 1u);
+    int panels = 0;
+    for (const rounds::Report& r : round.recorder.Of("panel", mark)) panels += r.text == "mainPanel" && r.value == 1;
+    EXPECT_EQ(panels, 1);
+    EXPECT_FALSE(round.ScreenshotWritten());
+}
+
 TEST(RoundsTime, AMissAfterTheClockEndsTheRoundAtOnce) {
     TimeRound round;
     // A miss while the clock runs costs nothing.
