@@ -1,4 +1,5 @@
-// The mark a stone carries once it has struck a target or a bonus, so the miss zone lets it pass.
+// The marks a stone carries: it has struck a target or a bonus, so the miss zone lets it pass;
+// or the miss zone has counted it, so it counts once however often it reaches the zone.
 #pragma once
 
 #include "game/foundation/common.h"
@@ -8,9 +9,10 @@ namespace game {
 class Hit : public Component {
 public:
     bool hit = false;
+    bool missed = false;
 
-    void Start() override { hit = false; }
-    void OnEnable() override { hit = false; }
+    void Start() override { hit = missed = false; }
+    void OnEnable() override { hit = missed = false; }
 };
 
 }  // namespace game

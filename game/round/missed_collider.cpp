@@ -15,7 +15,11 @@ void MissedCollider::Start() {
 
 void MissedCollider::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag(Tags::Projectile)) return;
-    if (const Hit* mark = other.gameObject().GetComponent<Hit>(); mark && mark->hit) return;
+    Hit* mark = other.gameObject().GetComponent<Hit>();
+    if (mark && (mark->hit || mark->missed)) return;
+    // A stone can start inside the floor (a pull dragged far below the screen) and fly on into
+    // the wall: it is one miss.
+    if (mark) mark->missed = true;
     EventManager::TriggerEvent(Constants::EVENT_TARGET_MISSED);
     miss = missesPooler->GetPooledObject();
     if (!miss) return;

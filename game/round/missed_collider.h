@@ -1,5 +1,5 @@
 // The miss zone behind the field: a stone that reaches it without striking anything is a miss,
-// marked where it entered.
+// marked where it entered, and counted once for its launch.
 #pragma once
 
 #include "game/foundation/common.h"

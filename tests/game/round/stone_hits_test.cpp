@@ -13,6 +13,7 @@
 #include "game/round/level_controller.h"
 #include "game/round/missed_collider.h"
 #include "game/round/projectile.h"
+#include "game/round/stone_manager.h"
 #include "game/round/timer.h"
 #include "game/scene/scene_values.h"
 #include "game/stars_skins/stars_manager.h"
@@ -129,6 +130,26 @@ TEST_F(StoneHits, StoneThatHitsNothingIsAMissMarkedWhereItEntered) {
     EXPECT_TRUE(marker->activeSelf());
     game.Seconds(0.2f);
     EXPECT_FALSE(marker->activeSelf());
+}
+
+TEST_F(StoneHits, AStoneCountsAsOneMissThoughItStartsInTheFloorAndReachesTheWall) {
+    // A mouse can leave the window: pulls dragged far below it put the stone inside the miss
+    // floor at its launch, and it flies on up into the wall behind the field.
+    StartRound(Constants::MODE_ENDLESS);
+    game::StoneManager& stones = *refs().stoneManager;
+    stones.FullStones();
+    for (float below : {2000.0f, 3000.0f}) {
+        SCOPED_TRACE("dragged " + std::to_string(below) + " px down");
+        const int left = stones.stonesCount;
+        const std::size_t from = events.ids.size();
+        game.Pull(glm::vec2(0.0f, -below), 0.1f);
+        const float floorTop = game::scene_values::MISS_FLOOR_CENTER.y + game::scene_values::MISS_FLOOR_SIZE.y * 0.5f;
+        EXPECT_LT(Stone().transform().position().y - game::scene_values::STONE_RADIUS, floorTop)
+            << "the stone does not start in the floor";
+        game.Seconds(3.0f);  // the stone's whole life
+        EXPECT_EQ(ContactEvents(events, from), std::vector<int>{Constants::EVENT_TARGET_MISSED});
+        EXPECT_EQ(stones.stonesCount, left - 1);
+    }
 }
 
 // The bonus, put up by hand where the spawner would put it.
