@@ -77,7 +77,19 @@ void GameManager::LoadPlayerPerfs() {
     auto& prefs = Prefs();
     firstStart = !prefs.HasKey(FIRST_START);
     prefs.SetInt(FIRST_START, 0);
-    mode = prefs.HasKey(MODE) ? prefs.GetInt(MODE) : Constants::MODE_ENDLESS;
+    mode = Constants::MODE_ENDLESS;
+    if (prefs.HasKey(MODE)) {
+        // A damaged or hand-edited value would start a round no rule can end but a miss.
+        if (prefs.TypeOfKey(MODE) != platform::PrefType::Int) {
+            platform::Log::Warning("The stored mode is not a whole number; playing the endless mode");
+        } else if (const int stored = prefs.GetInt(MODE);
+                   stored < Constants::MODE_ENDLESS || stored > Constants::MODE_BUNNY) {
+            platform::Log::Warning("The stored mode " + std::to_string(stored) +
+                                   " is not one of 1, 2, 3; playing the endless mode");
+        } else {
+            mode = stored;
+        }
+    }
     bestScoreEndless = prefs.GetInt(BEST_SCORE_ENDLESS, 0);
     lastScoreEndless = prefs.GetInt(LAST_SCORE_ENDLESS, 0);
     bestScoreTime = prefs.GetInt(BEST_SCORE_TIME, 0);

@@ -17,6 +17,16 @@
 
 namespace game {
 
+namespace {
+
+// A hand-edited profile can hold the largest count; more stars keep it there.
+int AddSaturated(int count, int more) {
+    if (more > 0 && count > std::numeric_limits<int>::max() - more) return std::numeric_limits<int>::max();
+    return count + more;
+}
+
+}  // namespace
+
 void StarsManager::Awake() {
     GM = GameManager::Instance();
     starsPooler->Init("");
@@ -58,7 +68,7 @@ void StarsManager::SetStarsText() {
 }
 
 void StarsManager::AddStar() {
-    SetCount(starsCount + 1);
+    SetCount(AddSaturated(starsCount, 1));
     GM->SetStarsCount(starsCount);
     SetStarsText();
 }
@@ -77,7 +87,7 @@ void StarsManager::SpendStars(int count) {
 
 Sequence StarsManager::AddStarFromShare(int count) {
     co_await starFlyFromShareTime;
-    SetCount(starsCount + count);
+    SetCount(AddSaturated(starsCount, count));
     GM->SetStarsCount(starsCount);
     SetStarsText();
     soundFX->PlayStarsSound();

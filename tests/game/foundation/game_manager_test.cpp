@@ -131,6 +131,41 @@ TEST_F(GameManagerTest, ScoresOfOneModeLeaveTheOthersAlone) {
     EXPECT_EQ(gm->lastScoreTime, 30);
 }
 
+TEST_F(GameManagerTest, AStoredModeTheRulesCannotPlayIsReadAsEndless) {
+    struct Case {
+        const char* what;
+        PrefValue stored;
+        int mode;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"endless", PrefValue(1), Constants::MODE_ENDLESS, ""},
+        {"time", PrefValue(2), Constants::MODE_TIME, ""},
+        {"bunny", PrefValue(3), Constants::MODE_BUNNY, ""},
+        {"zero", PrefValue(0), Constants::MODE_ENDLESS, "The stored mode 0 is not one of 1, 2, 3; playing the endless mode"},
+        {"four", PrefValue(4), Constants::MODE_ENDLESS, "The stored mode 4 is not one of 1, 2, 3; playing the endless mode"},
+        {"negative", PrefValue(-2), Constants::MODE_ENDLESS,
+         "The stored mode -2 is not one of 1, 2, 3; playing the endless mode"},
+        {"a float", PrefValue(2.0f), Constants::MODE_ENDLESS,
+         "The stored mode is not a whole number; playing the endless mode"},
+        {"a text", PrefValue(std::string("2")), Constants::MODE_ENDLESS,
+         "The stored mode is not a whole number; playing the endless mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.Set(GameManager::MODE, c.stored);
+        platform::ScopedLogCapture log;
+        GameManager* gm = Relaunch();
+        EXPECT_EQ(gm->mode, c.mode);
+        const std::vector<std::string> warnings = LinesAt(log, LogLevel::Warning);
+        if (c.warning[0] == '\0')
+            EXPECT_TRUE(warnings.empty());
+        else
+            EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+        EXPECT_EQ(prefs.TypeOfKey(GameManager::MODE), platform::TypeOf(c.stored)) << "the store is left as it is";
+    }
+}
+
 TEST_F(GameManagerTest, AStoredSkinsCountWithoutTheArrayOwnsNothing) {
     prefs.SetInt(GameManager::SKINS_COUNT, 5);
     prefs.SetInt(GameManager::CURRENT_SKIN, 3);

@@ -137,4 +137,28 @@ TEST(RoundsEndless, TheStoneBonusGivesThreeStonesAndTheRoundSurvivesMisses) {
     EXPECT_EQ(round.StoredLast(), score + 1);
 }
 
+TEST(RoundsEndless, AStoredModeOfNoRuleIsPlayedAsEndless) {
+    // A hand-edited profile: mode 7 has no targets' field, no end but a miss, no scores.
+    TestPlatform platform;
+    platform.prefs.SetInt("mode", 7);
+    GameHarness game(platform);
+    EventRecorder events;
+    rounds::Recorder recorder(platform);
+    rounds::Player player(game, events);
+    game.Frames(3);
+    game.Play();
+    ASSERT_EQ(recorder.Of("start").size(), 1u);
+    EXPECT_EQ(recorder.Of("start")[0].value, Constants::MODE_ENDLESS);
+    EXPECT_EQ(game.refs().stoneManager->stonesCount, 1);
+    engine::GameObject* target = player.WaitForStandingTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(glm::vec2(target->transform().localPosition),
+              glm::vec2(game.refs().spawner->midX, game.refs().spawner->midY));
+    ASSERT_EQ(player.ShootStanding(0.6f), Outcome::Hit);
+    ASSERT_NE(player.WaitForStandingTarget(), nullptr);
+    ASSERT_EQ(player.Miss(), Outcome::Miss);
+    EXPECT_EQ(platform.prefs.GetInt("last_endless"), 1);
+    EXPECT_EQ(platform.prefs.GetInt("mode"), 7) << "the profile is left as it is";
+}
+
 }  // namespace

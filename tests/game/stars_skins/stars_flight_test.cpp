@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/widgets.h"
+#include "game/foundation/game_manager.h"
 #include "game/foundation/objects_pooler.h"
 #include "game/round/score_manager.h"
 #include "game/round/target.h"
@@ -109,6 +111,23 @@ TEST(StarsFlight, AStarIsCountedOneSecondAfterItsHit) {
     EXPECT_TRUE(round.wallet().starBlink->activeSelf());
     round.game->Seconds(1.05f);
     EXPECT_FALSE(round.wallet().starBlink->activeSelf());
+}
+
+TEST(StarsFlight, AWalletAtTheLargestCountStaysThere) {
+    // A hand-edited profile: the next star would wrap the count round to the most negative.
+    constexpr int kMost = std::numeric_limits<int>::max();
+    StarRound round(kMost - 10);
+    round.wallet().AddStars(20);  // a reward of twenty
+    round.game->Seconds(2.0f);
+    EXPECT_EQ(round.wallet().starsCount, kMost);
+    EXPECT_EQ(round.platform.prefs.GetInt("stars_count"), kMost);
+    ASSERT_TRUE(round.WaitForStarTarget());
+    ASSERT_EQ(round.player->ShootStanding(0.6f), Outcome::Hit);
+    round.game->Seconds(1.1f);
+    EXPECT_EQ(round.wallet().starsCount, kMost);
+    EXPECT_EQ(round.Label(), "X " + std::to_string(kMost));
+    EXPECT_EQ(round.game->refs().gameManager->starsCount, kMost);
+    EXPECT_EQ(round.platform.prefs.GetInt("stars_count"), kMost);
 }
 
 TEST(StarsFlight, TwoStarTargetsHitWithinASecondFlyTwoStars) {
