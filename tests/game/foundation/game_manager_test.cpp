@@ -90,10 +90,11 @@ std::string BestKey(int mode) {
 
 TEST_P(GameManagerScores, ARoundResultUpdatesLastAlwaysBestOnlyWhenBeatenAndFlushes) {
     const ScoreCase& c = GetParam();
-    prefs.SetInt(GameManager::MODE, c.mode);
     prefs.SetInt(BestKey(c.mode), c.storedBest);
     GameManager* gm = Launch();
     ASSERT_NE(gm, nullptr);
+    // Set here, not stored: a stored mode of no rule is read as endless.
+    gm->SetMode(c.mode);
     PrefRecorder recorder(prefs);
     const int syncsBefore = prefs.syncCount;
 
