@@ -50,6 +50,7 @@ bool AppPlatform::Open(const AppOptions& options, std::string* error) {
         return false;
     }
     services_.dataDir = dir.path;
+    if (options.onDataDir) options.onDataDir(dir.path);
     fileSink_ = std::make_unique<platform::FileSink>(platform::JoinPath(dir.path, "tarvonix.log"));
     if (fileSink_->IsOpen()) platform::Log::Attach(fileSink_.get());
 

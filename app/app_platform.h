@@ -2,6 +2,7 @@
 // store, resources, clocks, analytics. Installed for the engine with Install().
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct AppOptions {
     bool deterministic = false;          // headless: clocks and callbacks driven by the frame loop
     bool logToStderr = true;
     bool quietInfo = false;  // tools: only warnings and errors reach stderr
+    // Told the data directory once it is known, before anything in it is opened or logged.
+    std::function<void(const std::string& dataDir)> onDataDir;
 };
 
 // Keeps warnings and errors only.

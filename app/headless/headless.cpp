@@ -395,9 +395,10 @@ RunResult HeadlessRun::Execute() {
     appOptions.language = options_.language;
     appOptions.deterministic = true;
     appOptions.quietInfo = true;  // the whole log is in the trace and the log file
+    // Known before the store opens: a damaged store's line names its folder as $DATA too.
+    appOptions.onDataDir = [this](const std::string& dir) { observer_->SetDataDir(dir); };
     std::string error;
     if (!platformServices.Open(appOptions, &error)) return cannot(error);
-    observer_->SetDataDir(platformServices.dataDir());
     platformServices.Install();
     platform::ManualClock& clock = *platformServices.manualClock();
     const std::int64_t startTicks = clock.NowTicks();

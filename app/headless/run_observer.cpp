@@ -124,22 +124,38 @@ void RunObserver::OnAnalyticsEvent(std::string_view name, std::span<const platfo
     trace_->Begin("analytics").String("name", name).Raw("params", scratch_).End();
 }
 
+namespace {
+
+// A UTC stamp as files are named with it: 20261224T014628Z.
+bool IsStampAt(std::string_view text, std::size_t at) {
+    constexpr std::string_view shape = "DDDDDDDDTDDDDDDZ";
+    if (text.size() - at < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[at + i];
+        if (shape[i] == 'D' ? (c < '0' || c > '9') : c != shape[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void RunObserver::Write(platform::LogLevel level, std::string_view text) {
     if (level == platform::LogLevel::Error) ++stats_.errors;
     if (level == platform::LogLevel::Warning) ++stats_.warnings;
     if (!trace_) return;
-    if (dataDir_.empty() || text.find(dataDir_) == std::string_view::npos) {
-        trace_->Begin("log").String("level", platform::LevelName(level)).String("text", text).End();
-        return;
-    }
+    // The folder and the wall clock differ from run to run; the log file keeps them as they are.
     std::string replaced;
-    std::size_t from = 0;
-    for (std::size_t at = text.find(dataDir_); at != std::string_view::npos; at = text.find(dataDir_, from)) {
-        replaced.append(text.substr(from, at - from));
-        replaced += "$DATA";
-        from = at + dataDir_.size();
+    for (std::size_t i = 0; i < text.size();) {
+        if (!dataDir_.empty() && text.substr(i, dataDir_.size()) == dataDir_) {
+            replaced += "$DATA";
+            i += dataDir_.size();
+        } else if (IsStampAt(text, i)) {
+            replaced += "$STAMP";
+            i += 16;
+        } else {
+            replaced += text[i++];
+        }
     }
-    replaced.append(text.substr(from));
     trace_->Begin("log").String("level", platform::LevelName(level)).String("text", replaced).End();
 }
 

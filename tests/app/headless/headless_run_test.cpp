@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -327,6 +328,31 @@ TEST_F(HeadlessRunTest, AnErrorLineMakesExitCodeOne) {
     EXPECT_EQ(json::parse(r.summary)["errors"], 1);
     EXPECT_NE(ReadAll(o.tracePath).find("\"level\":\"error\",\"text\":\"Cannot read the owned skins"),
               std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, ADamagedStoreGivesTheSameTraceInAnyFolderAtAnyTime) {
+    auto run = [&](const std::string& name) {
+        dir.Write(name + "/prefs.db", "this is not a database, only some text that once was one");
+        HeadlessOptions o = Options(name);
+        o.seconds = 0.5;
+        o.tracePath = Path(name + ".jsonl");
+        EXPECT_EQ(headless::Run(o).exitCode, 0);
+        return ReadAll(o.tracePath);
+    };
+    const std::string first = run("damaged-one");
+    const std::string second = run("another-folder");
+    EXPECT_EQ(first, second);
+    std::string warning;
+    for (const json& l : Lines(first))
+        if (l["kind"] == "log" && l["level"] == "warning") warning = l["text"];
+    EXPECT_EQ(warning.rfind("Preference store $DATA/prefs.db is damaged", 0), 0u) << warning;
+    EXPECT_EQ(warning.find(dir.path()), std::string::npos) << warning;
+    // The moved file's name carries the wall-clock stamp: in the log file, not in the trace.
+    const std::regex stamp("[0-9]{8}T[0-9]{6}Z");
+    EXPECT_FALSE(std::regex_search(warning, stamp)) << warning;
+    const std::string logFile = ReadAll(Path("damaged-one/tarvonix.log"));
+    EXPECT_TRUE(std::regex_search(logFile, std::regex(Path("damaged-one") + "/prefs.db.damaged-[0-9]{8}T[0-9]{6}Z")))
+        << logFile;
 }
 
 TEST_F(HeadlessRunTest, RunsThatCannotStartSayWhyWithExitCodeTwo) {
