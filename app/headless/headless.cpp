@@ -481,16 +481,19 @@ RunResult HeadlessRun::Execute() {
 
     const RunStats& stats = observer_->stats();
     std::vector<int> scores[3];
-    for (const RunStats::Round& r : stats.rounds)
-        if (r.mode >= game::Constants::MODE_ENDLESS && r.mode <= game::Constants::MODE_BUNNY)
-            scores[r.mode - game::Constants::MODE_ENDLESS].push_back(r.score);
+    int started[3] = {};
+    for (const RunStats::Round& r : stats.rounds) {
+        if (r.mode < game::Constants::MODE_ENDLESS || r.mode > game::Constants::MODE_BUNNY) continue;
+        ++started[r.mode - game::Constants::MODE_ENDLESS];
+        if (r.hasResult) scores[r.mode - game::Constants::MODE_ENDLESS].push_back(r.score);
+    }
     const game::GameManager* gm = refs_->gameManager;
     std::string s = "{\"frames\":" + std::to_string(frame_);
     s += ",\"seconds\":";
     TraceWriter::AppendNumber(s, TimeOf(frame_));
     s += ",\"seed\":" + std::to_string(seed);
-    s += ",\"rounds\":{\"endless\":" + std::to_string(scores[0].size()) +
-         ",\"time\":" + std::to_string(scores[1].size()) + ",\"bunny\":" + std::to_string(scores[2].size()) + "}";
+    s += ",\"rounds\":{\"endless\":" + std::to_string(started[0]) + ",\"time\":" + std::to_string(started[1]) +
+         ",\"bunny\":" + std::to_string(started[2]) + "}";
     s += ",\"scores\":{\"endless\":" + JsonList(scores[0]) + ",\"time\":" + JsonList(scores[1]) +
          ",\"bunny\":" + JsonList(scores[2]) + "}";
     s += ",\"best\":{\"endless\":" + std::to_string(gm ? gm->GetBestScoreEndless() : 0) +

@@ -36,16 +36,20 @@ void RunObserver::TimerText(std::string_view text) {
 }
 
 void RunObserver::RoundStart(int mode) {
+    stats_.rounds.push_back({.mode = mode});
     if (trace_) trace_->Begin("round").String("phase", "start").String("mode", ModeName(mode)).End();
 }
 
 void RunObserver::RoundResult(int mode, int score) {
+    if (!stats_.rounds.empty()) {
+        stats_.rounds.back().score = score;
+        stats_.rounds.back().hasResult = true;
+    }
     if (trace_)
         trace_->Begin("round").String("phase", "result").String("mode", ModeName(mode)).Int("score", score).End();
 }
 
 void RunObserver::RoundStop(int mode, int score) {
-    stats_.rounds.push_back({mode, score});
     ++stats_.roundsEndedUnseen;
     if (trace_) trace_->Begin("round").String("phase", "stop").String("mode", ModeName(mode)).Int("score", score).End();
 }

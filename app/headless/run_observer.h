@@ -24,9 +24,10 @@ std::string ModeName(int mode);
 struct RunStats {
     struct Round {
         int mode = 0;
-        int score = 0;
+        int score = 0;           // its result as stored in the profile (the latest, if stored again)
+        bool hasResult = false;  // false while it is still in play
     };
-    std::vector<Round> rounds;  // each round that stopped, in order
+    std::vector<Round> rounds;  // each round that started, in order
     int shots = 0;
     int hits = 0;
     int bullseyes = 0;

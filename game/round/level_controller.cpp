@@ -58,6 +58,7 @@ void LevelController::Start() {
     if (!GM->firstStart) StartSequence(ShowPanel(false));
     if (GM->firstStart) {
         roundState = RoundState::PLAYING;  // the tutorial turns into the first endless round
+        if (GameTrace::sink) GameTrace::sink->RoundStart(GM->mode);
         stoneManager->Restart();
         spawner->StartSequence(spawner->CreateStableTarget(0.0f));
     }

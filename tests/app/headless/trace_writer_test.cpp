@@ -122,9 +122,6 @@ TEST(HeadlessRunObserver, CountsWhatTheSummaryShowsWithOrWithoutATrace) {
     counting.Shot(glm::vec3(1.0f), 1.0f);
     counting.Shot(glm::vec3(1.0f), 1.0f);
     counting.Shot(glm::vec3(1.0f), 1.0f);
-    counting.RoundResult(game::Constants::MODE_ENDLESS, 5);  // a result alone is not a round's end
-    counting.RoundStop(game::Constants::MODE_ENDLESS, 5);
-    counting.RoundStop(game::Constants::MODE_TIME, 9);
     counting.Write(platform::LogLevel::Error, "broken");
     counting.Write(platform::LogLevel::Warning, "odd");
     counting.Write(platform::LogLevel::Info, "fine");
@@ -132,14 +129,39 @@ TEST(HeadlessRunObserver, CountsWhatTheSummaryShowsWithOrWithoutATrace) {
     EXPECT_EQ(s.hits, 2);
     EXPECT_EQ(s.bullseyes, 1);
     EXPECT_EQ(s.shots, 3);
-    ASSERT_EQ(s.rounds.size(), 2u);
-    EXPECT_EQ(s.rounds[0].mode, game::Constants::MODE_ENDLESS);
-    EXPECT_EQ(s.rounds[0].score, 5);
-    EXPECT_EQ(s.rounds[1].mode, game::Constants::MODE_TIME);
-    EXPECT_EQ(s.rounds[1].score, 9);
-    EXPECT_EQ(s.roundsEndedUnseen, 2);
     EXPECT_EQ(s.errors, 1);
     EXPECT_EQ(s.warnings, 1);
+}
+
+TEST(HeadlessRunObserver, ARoundCountsAtItsStartWithTheScoreOfItsResult) {
+    RunObserver counting(nullptr, "");
+    using C = game::Constants;
+    // An endless round whose stop came twice.
+    counting.RoundStart(C::MODE_ENDLESS);
+    counting.RoundResult(C::MODE_ENDLESS, 5);
+    counting.RoundStop(C::MODE_ENDLESS, 5);
+    counting.RoundStop(C::MODE_ENDLESS, 5);
+    // A time challenge: its result stored at 00:00, its stop after the last hit's points.
+    counting.RoundStart(C::MODE_TIME);
+    counting.RoundResult(C::MODE_TIME, 9);
+    counting.RoundStop(C::MODE_TIME, 11);
+    // One ended by a miss after the clock: the result stored again, with the same score.
+    counting.RoundStart(C::MODE_TIME);
+    counting.RoundResult(C::MODE_TIME, 4);
+    counting.RoundResult(C::MODE_TIME, 4);
+    counting.RoundStop(C::MODE_TIME, 4);
+    // One still in play when the run ends.
+    counting.RoundStart(C::MODE_BUNNY);
+    const RunStats& s = counting.stats();
+    ASSERT_EQ(s.rounds.size(), 4u);
+    const int modes[] = {C::MODE_ENDLESS, C::MODE_TIME, C::MODE_TIME, C::MODE_BUNNY};
+    const int scores[] = {5, 9, 4, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("round " + std::to_string(i));
+        EXPECT_EQ(s.rounds[i].mode, modes[i]);
+        EXPECT_EQ(s.rounds[i].score, scores[i]);
+        EXPECT_EQ(s.rounds[i].hasResult, i < 3);
+    }
 }
 
 }  // namespace
