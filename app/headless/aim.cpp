@@ -17,10 +17,7 @@ namespace app::headless {
 LaunchModel ReadLaunchModel(const game::GameSceneRefs& refs) {
     LaunchModel model;
     const game::Projectile& p = *refs.projectile;
-    model.magnitudeBase = p.magnitudeBase;
-    model.magnitudeMultiplier = p.magnitudeMultiplier;
-    model.forceVectorMultiplier = p.forceVectorMultiplier;
-    model.forceVectorCorr = p.forceVectorCorr;
+    model.slingshot = p.pullRule();
     model.fixedDeltaTime = p.scene().time().fixedDeltaTime;
     if (refs.physics) model.gravity = refs.physics->gravity;
     if (refs.stonePool && !refs.stonePool->pooledObjects.empty()) {
@@ -35,22 +32,14 @@ LaunchModel ReadLaunchModel(const game::GameSceneRefs& refs) {
 
 Launch LaunchFromPull(const LaunchModel& model, const engine::Camera& camera, glm::vec3 pouch, glm::vec2 press,
                       glm::vec2 drag) {
-    // The slingshot's own steps: the press remembers an offset taken at 1.5 × the pouch's depth,
-    // each drag puts the pouch at the pointer's point at the pouch's depth plus that offset, and
-    // the release launches against the pull, capped, with the fixed correction added.
-    const glm::vec3 screenPoint = camera.WorldToScreenPoint(pouch);
-    const glm::vec3 offset = pouch - camera.ScreenToWorldPoint(glm::vec3(press, screenPoint.z * 1.5f));
-    const glm::vec3 dragged = camera.ScreenToWorldPoint(glm::vec3(press + drag, screenPoint.z)) + offset;
-    const glm::vec3 pull = pouch - dragged;
-    const float length = glm::length(pull);
-    float dragDistance = glm::clamp(length, 0.0f, model.magnitudeBase);
-    if (dragDistance * model.magnitudeMultiplier < 1.0f) dragDistance = 0.0f;
-    const glm::vec3 direction = length > 0.00001f ? pull / length : glm::vec3(0.0f);
-    const glm::vec3 force = direction * (model.magnitudeMultiplier * dragDistance);
-    const glm::vec3 impulse = (force + model.forceVectorCorr) * model.forceVectorMultiplier;
+    // The pouch's own steps: the press, a drag step to the end of the drag, the release.
+    const float depth = camera.WorldToScreenPoint(pouch).z;
+    const glm::vec3 offset = game::PullRule::PressOffset(camera, pouch, depth, press);
+    const glm::vec3 dragged = game::PullRule::DragPosition(camera, depth, offset, press + drag);
+    const game::PullRule::Release release = model.slingshot.ReleaseOf(pouch - dragged);
     Launch launch;
-    launch.position = dragged + model.forceVectorCorr;
-    launch.velocity = impulse / std::max(model.stoneMass, 1e-7f);
+    launch.position = model.slingshot.StoneStart(dragged);
+    launch.velocity = engine::Rigidbody::VelocityChange(release.impulse, model.stoneMass);
     return launch;
 }
 
@@ -64,14 +53,12 @@ Crossing FlyToPlane(const LaunchModel& model, const Launch& launch, float planeZ
         return c;
     }
     const float dt = model.fixedDeltaTime;
-    const float damping = 1.0f / (1.0f + std::max(model.stoneDrag, 0.0f) * dt);
     const glm::vec3 gravity = model.stoneUsesGravity ? model.gravity : glm::vec3(0.0f);
     const int steps = static_cast<int>(maxSeconds / dt);
     float t = 0.0f;
     for (int i = 0; i < steps; ++i) {
-        v += gravity * dt;
-        v *= damping;
-        const glm::vec3 next = p + v * dt;
+        glm::vec3 next = p;
+        engine::Rigidbody::StepLinear(next, v, gravity, model.stoneDrag, dt);
         if (next.z >= planeZ) {
             const float frac = (planeZ - p.z) / (next.z - p.z);
             c.reached = true;
@@ -119,7 +106,7 @@ AimResult SolvePull(const LaunchModel& model, const engine::Camera& camera, glm:
         std::max(glm::length(camera.ScreenToWorldPoint(glm::vec3(press + glm::vec2(1.0f, 0.0f), depth)) -
                              camera.ScreenToWorldPoint(glm::vec3(press, depth))),
                  1e-6f);
-    const float reach = std::min(4.0f * model.magnitudeBase / unitsPerPixel, 4000.0f);
+    const float reach = std::min(4.0f * model.slingshot.magnitudeBase / unitsPerPixel, 4000.0f);
 
     // A coarse look over the drags first: Newton's method needs a start on the right arc.
     struct Candidate {

@@ -5,6 +5,8 @@
 
 #include <glm/glm.hpp>
 
+#include "game/round/projectile.h"
+
 namespace engine {
 class Camera;
 }
@@ -14,12 +16,10 @@ struct GameSceneRefs;
 
 namespace app::headless {
 
-// The numbers of the slingshot and the stone, read from the scene.
+// The numbers of the slingshot and the stone, read from the scene; the steps are the
+// slingshot's and the physics world's own.
 struct LaunchModel {
-    float magnitudeBase = 2.0f;        // the cap of the pull length
-    float magnitudeMultiplier = 5.0f;  // force per unit of pull
-    float forceVectorMultiplier = 1.5f;
-    glm::vec3 forceVectorCorr{0.0f, 0.1f, 0.25f};
+    game::PullRule slingshot;
     float stoneMass = 1.0f;
     float stoneDrag = 0.0f;
     bool stoneUsesGravity = true;

@@ -180,9 +180,7 @@ void PhysicsWorld::Integrate(float dt) {
         glm::quat endRotation = startRotation;
         if (!b->isKinematic) {
             const glm::vec3 acceleration = b->force_ * b->InverseMass() + (b->useGravity ? gravity : glm::vec3(0.0f));
-            b->velocity += acceleration * dt;
-            b->velocity *= 1.0f / (1.0f + std::max(b->drag, 0.0f) * dt);
-            end = start + b->velocity * dt;
+            Rigidbody::StepLinear(end, b->velocity, acceleration, b->drag, dt);
             t.SetPosition(end);
             b->angularVelocity *= 1.0f / (1.0f + std::max(b->angularDrag, 0.0f) * dt);
             const float speed = glm::length(b->angularVelocity);

@@ -25,10 +25,18 @@ void Rigidbody::Awake() {
 
 float Rigidbody::InverseMass() const { return 1.0f / std::max(mass, 1e-7f); }
 
+glm::vec3 Rigidbody::VelocityChange(glm::vec3 impulse, float mass) { return impulse * (1.0f / std::max(mass, 1e-7f)); }
+
+void Rigidbody::StepLinear(glm::vec3& position, glm::vec3& velocity, glm::vec3 acceleration, float drag, float dt) {
+    velocity += acceleration * dt;
+    velocity *= 1.0f / (1.0f + std::max(drag, 0.0f) * dt);
+    position += velocity * dt;
+}
+
 void Rigidbody::AddForce(glm::vec3 force, ForceMode mode) {
     if (isKinematic) return;
     if (mode == ForceMode::Impulse) {
-        velocity += force * InverseMass();
+        velocity += VelocityChange(force, mass);
     } else {
         force_ += force;
     }

@@ -12,11 +12,30 @@
 
 namespace game {
 
+glm::vec3 PullRule::PressOffset(const Camera& camera, glm::vec3 pouch, float depth, glm::vec2 pointer) {
+    return pouch - camera.ScreenToWorldPoint(glm::vec3(pointer, depth * 1.5f));
+}
+
+glm::vec3 PullRule::DragPosition(const Camera& camera, float depth, glm::vec3 offset, glm::vec2 pointer) {
+    return camera.ScreenToWorldPoint(glm::vec3(pointer, depth)) + offset;
+}
+
+PullRule::Release PullRule::ReleaseOf(glm::vec3 pull) const {
+    Release r;
+    const float length = glm::length(pull);
+    r.dragDistance = glm::clamp(length, 0.0f, magnitudeBase);
+    if (r.dragDistance * magnitudeMultiplier < 1.0f) r.dragDistance = 0.0f;
+    const glm::vec3 direction = length > 0.00001f ? pull / length : glm::vec3(0.0f);
+    r.forceVector = direction * (magnitudeMultiplier * r.dragDistance);
+    r.impulse = (r.forceVector + forceVectorCorr) * forceVectorMultiplier;
+    return r;
+}
+
 void Projectile::Awake() {
     rigid = gameObject().GetComponent<Rigidbody>();
     quaternionIdentity = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     waitTime = WaitSeconds{3.0f};
-    forceVectorCorr = glm::vec3(0.0f, 0.1f, 0.25f);
+    forceVectorCorr = PullRule{}.forceVectorCorr;
 }
 
 void Projectile::Start() { projectilePooler->Init(Tags::Projectile); }
@@ -37,10 +56,9 @@ void Projectile::OnPointerDown() {
     if (!isActive) return;
     rigid->isKinematic = true;
     soundFX->PlayRubberSound();
-    Camera* camera = Camera::main();
-    screenPoint = camera->WorldToScreenPoint(transform().position());
-    const glm::vec2 pointer = PointerPosition();
-    offset = transform().position() - camera->ScreenToWorldPoint(glm::vec3(pointer, screenPoint.z * 1.5f));
+    const Camera& camera = *Camera::main();
+    screenPoint = camera.WorldToScreenPoint(transform().position());
+    offset = PullRule::PressOffset(camera, transform().position(), screenPoint.z, PointerPosition());
     initPosition = transform().position();
 }
 
@@ -48,27 +66,25 @@ void Projectile::OnPointerDrag() {
     if (!isActive) return;
     const glm::vec2 pointer = PointerPosition();
     cursorPoint = glm::vec3(pointer, screenPoint.z);
-    cursorPosition = Camera::main()->ScreenToWorldPoint(cursorPoint) + offset;
+    cursorPosition = PullRule::DragPosition(*Camera::main(), screenPoint.z, offset, pointer);
     transform().SetPosition(cursorPosition);
 }
 
 void Projectile::OnPointerUp() {
     if (!isActive) return;
-    const glm::vec3 pull = initPosition - transform().position();
-    dragDistance = glm::clamp(glm::length(pull), 0.0f, magnitudeBase);
-    if (dragDistance * magnitudeMultiplier < 1.0f) dragDistance = 0.0f;
-    const float length = glm::length(pull);
-    const glm::vec3 direction = length > 0.00001f ? pull / length : glm::vec3(0.0f);
-    forceVector = direction * (magnitudeMultiplier * dragDistance);
+    const PullRule rule = pullRule();
+    const PullRule::Release release = rule.ReleaseOf(initPosition - transform().position());
+    dragDistance = release.dragDistance;
+    forceVector = release.forceVector;
     rigid->isKinematic = false;
 
     projectileObject = projectilePooler->GetPooledObject();
     if (projectileObject) {
-        projectileObject->transform().SetPosition(transform().position() + forceVectorCorr);
+        projectileObject->transform().SetPosition(rule.StoneStart(transform().position()));
         projectileObject->transform().SetRotation(quaternionIdentity);
         projectileObject->SetActive(true);
         projectileRigid = projectileObject->GetComponent<Rigidbody>();
-        const glm::vec3 impulse = (forceVector + forceVectorCorr) * forceVectorMultiplier;
+        const glm::vec3 impulse = release.impulse;
         if (projectileRigid) {
             // A stone switched off with the whole pool keeps its old velocity; each shot starts at rest.
             projectileRigid->velocity = glm::vec3(0.0f);

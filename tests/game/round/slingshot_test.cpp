@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless/aim.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/rigidbody.h"
 #include "game/foundation/game_manager.h"
@@ -158,6 +159,40 @@ std::vector<Launched> ShootThree(GameHarness& game, const game::Projectile& slin
         game.Seconds(0.3f);
     }
     return out;
+}
+
+TEST_F(Slingshot, TheAutoplaysForesightOfALaunchIsTheLaunchItself) {
+    // The aim runs the pouch's and the physics' own steps, so what it foresees is what a pull
+    // does (give or take the rounding of the pouch's and the stone's parents' transforms), and a
+    // stone it flies is where the world carries the real one.
+    StartRound(Constants::MODE_TIME);
+    const app::headless::LaunchModel model = app::headless::ReadLaunchModel(game.refs());
+    for (const glm::vec2 drag : {glm::vec2(0.0f, -300.0f), glm::vec2(140.0f, -520.0f), glm::vec2(-60.0f, -30.0f)}) {
+        SCOPED_TRACE(testing::Message() << drag.x << ", " << drag.y);
+        game.Seconds(1.0f);  // the pouch back at rest
+        const glm::vec2 press = game.PouchOnScreen();
+        game.Pull(drag, 0.1f);
+        // Foreseen from where the pouch was when the press came (a spring holds it, so it may
+        // have crept a rounding step since it was looked at).
+        const app::headless::Launch foreseen =
+            app::headless::LaunchFromPull(model, *game.refs().camera, sling().initPosition, press, drag);
+        const GameObject& stone = *sling().projectileObject;
+        ExpectVec(stone.transform().position(), foreseen.position, 1e-5f, "launch point");
+        ExpectVec(stone.GetComponent<Rigidbody>()->velocity, foreseen.velocity, 1e-5f, "velocity");
+        const app::headless::Crossing crossing = app::headless::FlyToPlane(model, foreseen, foreseen.position.z + 2.0f);
+        ASSERT_TRUE(crossing.reached);
+        glm::vec3 before = stone.transform().position();
+        for (int i = 0; i < 60 && stone.transform().position().z < crossing.point.z; ++i) {
+            before = stone.transform().position();
+            game.Frames(1);
+        }
+        // Between the frames on either side of the plane the stone went straight but for gravity's
+        // bend over a step or two.
+        const glm::vec3 after = stone.transform().position();
+        ASSERT_GT(after.z, before.z);
+        const glm::vec3 met = before + (after - before) * ((crossing.point.z - before.z) / (after.z - before.z));
+        ExpectVec(met, crossing.point, 0.01f, "where it crosses the plane");
+    }
 }
 
 TEST_F(Slingshot, EachStoneVanishesThreeSecondsAfterItsOwnLaunch) {
