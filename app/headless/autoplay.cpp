@@ -37,10 +37,19 @@ double BotRandom::Gaussian() {
 namespace {
 
 constexpr std::size_t kSamples = 40;
-constexpr std::size_t kPouchSamples = 8;
+constexpr float kStretch = 0.1f;      // seconds over which a speed is read
 constexpr float kStillSpeed = 0.05f;  // world units per second a player cannot see move
 // How much a steady motion's speed may change from one tenth of a second to the next (share).
 constexpr float kSteadyChange = 0.05f;
+constexpr float kStillSeconds = 0.05f;  // a target is seen standing after this long
+// The pouch is at rest when it has moved less than this many pixels in kStillSeconds.
+constexpr float kPouchRestPixels = 1.5f;
+constexpr float kRetrySeconds = 0.1f;  // a shot out of reach is not looked for again sooner
+
+// Frames in a stretch of `seconds`, at least one.
+std::size_t FramesIn(float seconds, float frameSeconds) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(seconds / frameSeconds)));
+}
 
 bool Up(const engine::GameObject* o) {
     return o && o->activeInHierarchy();
@@ -51,9 +60,11 @@ bool Up(const engine::GameObject* o) {
 Autoplay::Autoplay(const game::GameSceneRefs& refs, AutoplaySettings settings, std::uint64_t seed, float frameSeconds)
     : refs_(refs), settings_(settings), random_(seed ^ 0x5EEDB0770000ull), frameSeconds_(frameSeconds) {
     settings_.skill = std::clamp(settings_.skill, 0.0f, 1.0f);
-    target_.samples.reserve(kSamples);
-    bonus_.samples.reserve(kSamples);
-    pouchScreen_.reserve(kPouchSamples);
+    samplesKept_ = std::max(kSamples, 3 * FramesIn(kStretch, frameSeconds_) + 2);
+    pouchSamplesKept_ = FramesIn(kStillSeconds, frameSeconds_) + 2;
+    target_.samples.reserve(samplesKept_);
+    bonus_.samples.reserve(samplesKept_);
+    pouchScreen_.reserve(pouchSamplesKept_);
 }
 
 void Autoplay::ReadLaunchModel() {
@@ -86,7 +97,7 @@ void Autoplay::Observe(Track& track, const engine::GameObject* object, double ti
         track.firstSeen = time;
         track.stillSince = -1.0;
     }
-    if (track.samples.size() == kSamples) track.samples.erase(track.samples.begin());
+    if (track.samples.size() == samplesKept_) track.samples.erase(track.samples.begin());
     if (!track.samples.empty()) {
         const Sample& last = track.samples.back();
         const float speed = glm::length(seen - last.position) / static_cast<float>(std::max(time - last.time, 1e-6));
@@ -123,7 +134,7 @@ std::optional<glm::vec3> Autoplay::Predict(const Track& track, float ahead) cons
 
     // Three velocities over consecutive stretches of about 0.1 s: a target is led only while it
     // moves steadily (a swing); while it glides in, slows or turns, the bot watches on.
-    const std::size_t gap = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(0.1f / frameSeconds_)));
+    const std::size_t gap = FramesIn(kStretch, frameSeconds_);
     if (n < 3 * gap + 1) return std::nullopt;
     const Sample& s0 = track.samples[n - 1 - 3 * gap];
     const Sample& s1 = track.samples[n - 1 - 2 * gap];
@@ -157,14 +168,17 @@ bool Autoplay::StoneInFlight(float planeZ) const {
 }
 
 bool Autoplay::PouchSettled() const {
-    if (pouchScreen_.size() < 4) return false;
-    for (std::size_t i = pouchScreen_.size() - 3; i < pouchScreen_.size(); ++i)
-        if (glm::length(pouchScreen_[i] - pouchScreen_[i - 1]) > 0.5f) return false;
+    if (pouchScreen_.empty()) return false;
+    const PouchSample& now = pouchScreen_.back();
+    if (now.time - pouchScreen_.front().time < kStillSeconds - 1e-6) return false;
+    for (const PouchSample& s : pouchScreen_)
+        if (now.time - s.time <= kStillSeconds + 1e-6 && glm::length(now.screen - s.screen) > kPouchRestPixels)
+            return false;
     return true;
 }
 
-bool Autoplay::TryShoot(InputFeed& feed, const Track& track, float aimZ) {
-    if (!Predict(track, 0.0f)) return false;  // its motion is changing: watch a little longer
+bool Autoplay::TryShoot(InputFeed& feed, const Track& track, float aimZ, bool anyway) {
+    if (!anyway && !Predict(track, 0.0f)) return false;  // its motion is changing: watch a little longer
     const engine::Camera& camera = *refs_.camera;
     const glm::vec3 pouch = refs_.projectile->transform().position();
     const glm::vec2 press = glm::vec2(camera.WorldToScreenPoint(pouch));
@@ -186,7 +200,8 @@ bool Autoplay::TryShoot(InputFeed& feed, const Track& track, float aimZ) {
     AimResult result;
     float flight = 0.6f;
     for (int pass = 0; pass < 3; ++pass) {
-        const std::optional<glm::vec3> predicted = Predict(track, untilLaunch + flight);
+        std::optional<glm::vec3> predicted = Predict(track, untilLaunch + flight);
+        if (!predicted && anyway) predicted = track.samples.back().position;  // where it is seen
         if (!predicted) return false;
         glm::vec3 aim = *predicted;
         aim.x += slip.x;
@@ -197,7 +212,7 @@ bool Autoplay::TryShoot(InputFeed& feed, const Track& track, float aimZ) {
         if (std::fabs(result.seconds - flight) < 0.005f) break;
         flight = result.seconds;
     }
-    if (!result.ok && result.miss > 0.5f) return false;  // out of reach: a player would not try
+    if (!anyway && !result.ok && result.miss > 0.5f) return false;  // out of reach: a player would not try
     feed.Pull(result.drag, pullSeconds);
     ++pulls_;
     return true;
@@ -208,13 +223,14 @@ void Autoplay::BeforeFrame(double time, InputFeed& feed) {
     if (!modelRead_) ReadLaunchModel();
 
     const glm::vec2 pouch = glm::vec2(refs_.camera->WorldToScreenPoint(refs_.projectile->transform().position()));
-    if (pouchScreen_.size() == kPouchSamples) pouchScreen_.erase(pouchScreen_.begin());
-    pouchScreen_.push_back(pouch);
+    if (pouchScreen_.size() == pouchSamplesKept_) pouchScreen_.erase(pouchScreen_.begin());
+    pouchScreen_.push_back({time, pouch});
     Observe(target_, CurrentTarget(), time);
     Observe(bonus_, refs_.bonus, time);
 
     const game::MenuController& menu = *refs_.menuController;
     if (Up(menu.mainPanel)) {
+        readySince_ = -1.0;
         if (panelSince_ < 0.0) {
             panelSince_ = time;
             clickedThisShowing_ = false;
@@ -230,12 +246,29 @@ void Autoplay::BeforeFrame(double time, InputFeed& feed) {
         return;
     }
     panelSince_ = -1.0;
-    // Paused, or the slingshot has gone dead because the round is over: nothing to shoot at.
-    if (Up(menu.pausedPanel) || feed.Busy() || !refs_.projectile->isActive) return;
-
     const Track* aimAt = bonus_.object ? &bonus_ : target_.object ? &target_ : nullptr;
-    if (!aimAt || aimAt->samples.empty()) return;
+    // Paused, the slingshot gone dead because the round is over, a pull under way, or nothing
+    // to shoot at: nothing to do, and no waiting counted.
+    if (Up(menu.pausedPanel) || feed.Busy() || !refs_.projectile->isActive || !aimAt || aimAt->samples.empty()) {
+        readySince_ = -1.0;
+        return;
+    }
+    if (readySince_ < 0.0) readySince_ = time;
     const float planeZ = aimAt->samples.back().position.z;
+    // A stone meets a target at its front, where its centre zone reaches out first: aim there.
+    const float aimZ = aimAt == &target_ ? planeZ - settings_.targetFrontDepth : planeZ;
+    auto shoot = [&](bool anyway) {
+        if (!TryShoot(feed, *aimAt, aimZ, anyway)) return false;
+        lastStoneSeen_ = time;
+        readySince_ = -1.0;
+        return true;
+    };
+    // It has waited long enough for every reason it had (a pouch held where a pull was cut short
+    // by the round's end, a motion it cannot read, a point out of its reach): it shoots now.
+    if (time - readySince_ >= settings_.patience) {
+        shoot(true);
+        return;
+    }
     if (StoneInFlight(planeZ)) {
         lastStoneSeen_ = time;
         return;
@@ -243,12 +276,11 @@ void Autoplay::BeforeFrame(double time, InputFeed& feed) {
     if (lastStoneSeen_ >= 0.0 && time - lastStoneSeen_ < settings_.pauseAfterShot) return;
     if (!PouchSettled()) return;
     // Let a target finish gliding in: shoot once it has stood still a moment or been watched long enough.
-    const bool still = aimAt->stillSince >= 0.0 && time - aimAt->stillSince >= 3.0 * frameSeconds_;
+    const bool still = aimAt->stillSince >= 0.0 && time - aimAt->stillSince >= kStillSeconds - 1e-6;
     if (!still && time - aimAt->firstSeen < settings_.settleSeconds) return;
     if (aimAt->samples.size() < 3) return;
-    // A stone meets a target at its front, where its centre zone reaches out first: aim there.
-    const float aimZ = aimAt == &target_ ? planeZ - settings_.targetFrontDepth : planeZ;
-    if (TryShoot(feed, *aimAt, aimZ)) lastStoneSeen_ = time;
+    if (time < retryAfter_) return;
+    if (!shoot(false)) retryAfter_ = time + kRetrySeconds;
 }
 
 }  // namespace app::headless

@@ -44,6 +44,9 @@ struct AutoplaySettings {
     float minPullSeconds = 0.2f;
     float maxPullSeconds = 0.3f;
     float pauseAfterShot = 0.25f;   // from the stone's end to the next press, at the least
+    // Whenever it could shoot this long without a shot (a target up, the slingshot live), it
+    // shoots at once as best it can, whatever else it would wait for.
+    float patience = 2.5f;
     float aimSpread = 1.5f;         // world units of aim deviation at skill 0: 1.5 × (1 − skill)^0.8
     float targetFrontDepth = 0.5f;  // targets are aimed at this far in front of their centre
 };
@@ -69,6 +72,10 @@ private:
         double stillSince = -1.0;
         std::vector<Sample> samples;  // the latest last
     };
+    struct PouchSample {
+        double time;
+        glm::vec2 screen;
+    };
 
     void Observe(Track& track, const engine::GameObject* object, double time);
     const engine::GameObject* CurrentTarget() const;
@@ -78,7 +85,9 @@ private:
     // motion is changing too unevenly to be read.
     std::optional<glm::vec3> Predict(const Track& track, float ahead) const;
     void ReadLaunchModel();
-    bool TryShoot(InputFeed& feed, const Track& track, float aimZ);
+    // `anyway`: shoots even at a motion it cannot read (where it is seen) or a point out of reach
+    // (the nearest pull found).
+    bool TryShoot(InputFeed& feed, const Track& track, float aimZ, bool anyway);
 
     const game::GameSceneRefs& refs_;
     AutoplaySettings settings_;
@@ -87,9 +96,14 @@ private:
     LaunchModel model_;
     bool modelRead_ = false;
 
+    // Samples kept, by time: enough for the speed read over three stretches of 0.1 s.
+    std::size_t samplesKept_ = 0;
+    std::size_t pouchSamplesKept_ = 0;
     Track target_;
     Track bonus_;
-    std::vector<glm::vec2> pouchScreen_;  // the latest last
+    std::vector<PouchSample> pouchScreen_;  // the latest last
+    double readySince_ = -1.0;  // since when it could have shot without shooting
+    double retryAfter_ = -1.0;  // a shot found out of reach is looked for again from then
     double panelSince_ = -1.0;
     double lastClick_ = -1.0;
     bool clickedThisShowing_ = false;
