@@ -43,6 +43,7 @@ public:
     // above with this acceleration (force / mass + gravity).
     static glm::vec3 VelocityChange(glm::vec3 impulse, float mass);
     static void StepLinear(glm::vec3& position, glm::vec3& velocity, glm::vec3 acceleration, float drag, float dt);
+
     // Puts the body at this world position at the start of the next physics step (a kinematic body
     // may also simply move its transform). A dynamic body is placed there without a sweep.
     void MovePosition(glm::vec3 position);

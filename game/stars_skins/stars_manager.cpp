@@ -19,9 +19,12 @@ namespace game {
 
 namespace {
 
-// A hand-edited profile can hold the largest count; more stars keep it there.
+// A hand-edited profile can hold the largest count; more stars keep it there (a sum past either
+// end of an int is undefined).
 int AddSaturated(int count, int more) {
-    if (more > 0 && count > std::numeric_limits<int>::max() - more) return std::numeric_limits<int>::max();
+    constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    if (more > 0 && count > most - more) return most;
+    if (more < 0 && count < least - more) return least;
     return count + more;
 }
 
