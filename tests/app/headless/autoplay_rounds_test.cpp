@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,8 @@ struct Case {
     int rounds;           // played to their ends
     double seconds = 0;   // instead: a stretch of a round such a player may never lose
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string ModeKey(int mode) {
     return mode == Constants::MODE_ENDLESS ? "endless" : mode == Constants::MODE_TIME ? "time" : "bunny";

@@ -3,6 +3,7 @@
 // themselves refuse to run again while their first run stands, with a warning.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "game/foundation/game_manager.h"
@@ -42,6 +43,8 @@ struct DoubleTap {
     const char* name;
     int framesBetween;  // from the frame the first tap took effect
 };
+
+void PrintTo(const DoubleTap& d, std::ostream* os) { *os << d.name; }
 
 class MenusPlayOnce : public ::testing::TestWithParam<DoubleTap> {};
 
