@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "game/foundation/game_manager.h"
 #include "platform/os/os.h"
 #include "platform/prefs/sqlite_pref_store.h"
 
@@ -19,6 +20,12 @@ bool IsDir(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsGameLanguage(std::string_view code) {
+    for (const auto& [known, name] : game::GameManager::langs)
+        if (known == code) return true;
+    return false;
+}
 
 std::string AssetsDir() {
     if (const char* env = std::getenv("TARVONIX_ASSETS"); env && env[0]) return env;
@@ -44,21 +51,41 @@ bool AppPlatform::Open(const AppOptions& options, std::string* error) {
         }
         platform::Log::Attach(attachedStderr_);
     }
-    platform::DataDirResult dir = platform::ResolveDataDir(options.dataDir);
+    platform::DataDirResult dir = platform::ResolveDataDir(options.dataDir, !options.readOnly);
     if (!dir.error.empty()) {
         *error = "Cannot use the data directory: " + dir.error + ".";
         return false;
     }
     services_.dataDir = dir.path;
     if (options.onDataDir) options.onDataDir(dir.path);
-    fileSink_ = std::make_unique<platform::FileSink>(platform::JoinPath(dir.path, "tarvonix.log"));
-    if (fileSink_->IsOpen()) platform::Log::Attach(fileSink_.get());
-
-    prefs_ = platform::SqlitePrefStore::Open(dir.path);
-    if (!prefs_) {
-        *error = "Cannot open the preference store in " + dir.path + ".";
-        return false;
+    if (!options.readOnly) {
+        fileSink_ = std::make_unique<platform::FileSink>(platform::JoinPath(dir.path, "tarvonix.log"));
+        if (fileSink_->IsOpen()) {
+            platform::Log::Attach(fileSink_.get());
+        } else {
+            platform::Log::Warning("The log is not kept in a file: " + fileSink_->error());
+        }
     }
+    if (!dir.warning.empty()) platform::Log::Warning(dir.warning);
+    if (options.language && !IsGameLanguage(*options.language)) {
+        std::string codes;
+        for (const auto& [code, name] : game::GameManager::langs) codes += (codes.empty() ? "" : ", ") + std::string(code);
+        platform::Log::Warning("The language code \"" + *options.language + "\" is not one of the game's (" + codes +
+                               ") and is not used");
+    }
+
+    if (dir.exists) {
+        platform::SqlitePrefStore::OpenResult opened =
+            platform::SqlitePrefStore::OpenStore(dir.path, {.readOnly = options.readOnly});
+        if (!opened.store && !opened.missing) {
+            // The sentence goes to the log file too; stderr gets it once, from the caller.
+            if (fileSink_ && fileSink_->IsOpen()) fileSink_->Write(platform::LogLevel::Error, opened.error);
+            *error = opened.error + ".";
+            return false;
+        }
+        prefs_ = std::move(opened.store);
+    }
+    if (!prefs_) prefs_ = std::make_unique<platform::MemoryPrefStore>();
     resources_ = std::make_unique<platform::Resources>(AssetsDir());
     const platform::Clock* clock = &systemClock_;
     if (options.deterministic) {
@@ -66,7 +93,11 @@ bool AppPlatform::Open(const AppOptions& options, std::string* error) {
         manualClock_ = std::make_unique<platform::ManualClock>(platform::TicksFromCivil(2026, 1, 1, 12, 0, 0));
         clock = manualClock_.get();
     }
-    analytics_ = std::make_unique<platform::LocalAnalytics>(platform::JoinPath(dir.path, "analytics.jsonl"), *clock);
+    if (options.readOnly) {
+        analytics_ = std::make_unique<platform::NullAnalytics>();
+    } else {
+        analytics_ = std::make_unique<platform::LocalAnalytics>(platform::JoinPath(dir.path, "analytics.jsonl"), *clock);
+    }
     appServices_ = std::make_unique<platform::LocalAppServices>(dir.path, mainLoop_, !options.deterministic);
 
     services_.prefs = prefs_.get();

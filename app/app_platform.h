@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/application.h"
 #include "platform/analytics/analytics.h"
@@ -25,7 +26,13 @@ struct AppOptions {
     bool quietInfo = false;  // tools: only warnings and errors reach stderr
     // Told the data directory once it is known, before anything in it is opened or logged.
     std::function<void(const std::string& dataDir)> onDataDir;
+    // The tools that only look: no folder, log, analytics or store file is created or written;
+    // a missing store reads as empty.
+    bool readOnly = false;
 };
+
+// Whether a language code is one of the game's thirteen.
+bool IsGameLanguage(std::string_view code);
 
 // Keeps warnings and errors only.
 class WarningsOnlySink final : public platform::LogSink {

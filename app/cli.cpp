@@ -1,6 +1,9 @@
 #include "app/cli.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "app/headless/headless.h"
 #include "app/profile_tools.h"
 #include "app/save_data_tool.h"
+#include "game/foundation/profile_values.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs_json.h"
 
@@ -24,7 +28,8 @@ constexpr const char* kHelp =
     "  tarvonix [options]                 play\n"
     "  tarvonix profile [options]         print the player profile as the game loads it (JSON)\n"
     "  tarvonix prefs export [options]    print every stored preference as JSON\n"
-    "  tarvonix prefs import FILE [opts]  replace the stored preferences with FILE's (a backup)\n"
+    "  tarvonix prefs import FILE [opts]  replace the stored preferences with FILE's (a backup of\n"
+    "                                     at most 64 MiB); a value the game cannot use is refused\n"
     "  tarvonix save-data decode FILE     print a cloud saved game as JSON\n"
     "  tarvonix save-data encode JSON [-o FILE]\n"
     "                                     write a cloud saved game from such JSON\n"
@@ -63,6 +68,8 @@ Args Parse(int argc, char** argv) {
             a.version = true;
         } else if (arg == "--data-dir") {
             value(a.options.dataDir);
+            // An empty name would silently fall back to the real profile.
+            if (a.error.empty() && a.options.dataDir.empty()) a.error = "--data-dir needs a folder, not an empty name";
         } else if (arg == "--lang") {
             std::string code;
             value(code);
@@ -82,36 +89,53 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-int RunTool(Args& args) {
-    args.options.quietInfo = true;
-    AppPlatform platformServices;
-    std::string error;
-    if (!platformServices.Open(args.options, &error)) return Fail(error);
-    platformServices.Install();
-    const std::string& command = args.positional[0];
-    if (command == "profile") {
-        if (args.positional.size() != 1) return Fail("profile takes no arguments");
-        std::fputs(ProfileJson(platformServices.prefs()).c_str(), stdout);
-        return 0;
+// Writes all of `text` to stdout and pushes it out, so that a full disk shows here.
+bool Print(std::string_view text, std::string* error) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        *error = std::strerror(errno);
+        return false;
     }
-    if (args.positional.size() >= 2 && args.positional[1] == "export" && args.positional.size() == 2) {
-        std::fputs(platform::ExportPrefsJson(platformServices.prefs()).c_str(), stdout);
-        return 0;
-    }
-    if (args.positional.size() == 3 && args.positional[1] == "import") {
-        auto text = platform::ReadTextFile(args.positional[2]);
-        if (!text) return Fail("cannot read " + args.positional[2]);
-        if (!platform::ImportPrefsJson(platformServices.prefs(), *text, &error))
-            return Fail(args.positional[2] + ": " + error + "; the store was not changed");
-        platformServices.prefs().Save();
-        return 0;
-    }
-    return Fail("usage: tarvonix prefs export | tarvonix prefs import FILE");
+    return true;
 }
 
-}  // namespace
+int RunTool(Args& args) {
+    const std::string& command = args.positional[0];
+    const bool profile = command == "profile";
+    const bool exporting = !profile && args.positional.size() == 2 && args.positional[1] == "export";
+    const bool importing = !profile && args.positional.size() == 3 && args.positional[1] == "import";
+    if (profile && args.positional.size() != 1) return Fail("profile takes no arguments");
+    if (!profile && !exporting && !importing) return Fail("usage: tarvonix prefs export | tarvonix prefs import FILE");
 
-int RunCli(int argc, char** argv) {
+    std::string error;
+    std::optional<std::string> text;
+    if (importing) {
+        // Read before anything is opened: a backup that cannot be read changes nothing.
+        text = platform::ReadInputFile(args.positional[2], &error);
+        if (!text) return Fail("cannot read " + args.positional[2] + ": " + error + "; the store was not changed");
+    }
+    args.options.quietInfo = true;
+    args.options.readOnly = !importing;
+    AppPlatform platformServices;
+    if (!platformServices.Open(args.options, &error)) return Fail(error);
+    platformServices.Install();
+    if (profile || exporting) {
+        const std::string out = profile ? ProfileJson(platformServices.prefs())
+                                        : platform::ExportPrefsJson(platformServices.prefs());
+        if (!Print(out, &error))
+            return Fail(std::string("cannot write the ") + (profile ? "profile" : "export") +
+                        " to the standard output (" + error + ")");
+        return 0;
+    }
+    if (!platform::ImportPrefsJson(platformServices.prefs(), *text, &error, &game::CheckProfileValue))
+        return Fail(args.positional[2] + ": " + error + "; the store was not changed");
+    if (!platformServices.prefs().Save())
+        return Fail("the store took " + args.positional[2] +
+                    " but could not write it to disk (see the log); free some space or check the disk, then import "
+                    "it again");
+    return 0;
+}
+
+int RunCommand(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "art") return RunArtTool(argc - 1, argv + 1);
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--headless") return RunHeadless(argc, argv);
@@ -139,6 +163,21 @@ int RunCli(int argc, char** argv) {
                "or see tarvonix --help.\n",
                stdout);
     return 0;
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    const int code = RunCommand(argc, argv);
+    // Whatever was printed must have reached its file: "> backup.json" on a full disk is a failure.
+    errno = 0;
+    if (code != 2 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        const int err = errno;
+        std::fprintf(stderr, "tarvonix: cannot write the standard output (%s)\n",
+                     err ? std::strerror(err) : "a write failed");
+        return 2;
+    }
+    return code;
 }
 
 }  // namespace app

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <tuple>
 
 #include "app/app_platform.h"
 #include "app/headless/autoplay.h"
 #include "app/headless/input_feed.h"
+#include "app/headless/output_file.h"
 #include "app/headless/run_observer.h"
 #include "app/headless/script.h"
 #include "app/headless/trace_writer.h"
@@ -42,19 +44,20 @@ const char* const kHeadlessHelp =
     "  --data-dir DIR    the player's data directory (default $XDG_DATA_HOME/tarvonix)\n"
     "  --lang CODE       language instead of the system's\n"
     "  --seed N          seed of the game's random generator (default: from the run's fixed clock)\n"
-    "  --size WxH        screen size in pixels (default 1080x1920)\n"
+    "  --size WxH        screen size in pixels, each side 1 to 16384 (default 1080x1920)\n"
     "  --dt SECONDS      frame time, 0.001 to 0.25 (default 1/60)\n"
-    "  --script FILE     timed inputs (docs/controls.md)\n"
+    "  --script FILE     timed inputs (docs/controls.md), a file of at most 64 MiB\n"
     "  --autoplay        the built-in player starts rounds and shoots\n"
     "  --skill S         its aim, 0 to 1 (default 0.8)\n"
     "  --rounds N        end after N rounds have ended and the main panel has come up\n"
-    "  --seconds S       end after S seconds\n"
+    "  --seconds S       end after S seconds, at most 31536000 (a year)\n"
     "  --trace FILE      write what happens, one JSON object per line (docs/trace.md)\n"
     "  --record FILE     write the seed, frame time, size and every input as a script\n"
     "  --replay FILE     play a record back: its seed, frame time, size and inputs\n"
     "\n"
     "Prints one JSON summary line at the end. Exit code 0, or 1 when the game logged an error\n"
-    "line, or 2 when the options, the script or a file were not usable.\n";
+    "line, or 2 when the options, the script or a file were not usable, or when the trace or the\n"
+    "record could not be written (the run then says why on stderr).\n";
 
 namespace {
 
@@ -104,27 +107,21 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
         if (!known) return fail("unknown option " + arg);
         if (!value(v)) return fail(arg + " needs a value");
         if (arg == "--data-dir") {
+            // An empty name would silently fall back to the real profile.
+            if (v.empty()) return fail("--data-dir needs a folder, not an empty name");
             o.dataDir = v;
         } else if (arg == "--lang") {
             o.language = v;
         } else if (arg == "--seed") {
             std::uint32_t seed = 0;
-            if (!ParseWhole(v, seed)) return fail("--seed takes a whole number from 0 to 4294967295, not " + v);
+            if (std::string problem = ReadSeed(v, seed); !problem.empty()) return fail("--seed " + problem);
             o.seed = seed;
             seedGiven = true;
         } else if (arg == "--size") {
-            const std::size_t x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !ParseWhole(std::string_view(v).substr(0, x), w) ||
-                !ParseWhole(std::string_view(v).substr(x + 1), h) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
-                return fail("--size takes WIDTHxHEIGHT in pixels, such as 1080x1920, not " + v);
-            o.size = glm::ivec2(w, h);
+            if (std::string problem = ReadScreenSize(v, o.size); !problem.empty()) return fail("--size " + problem);
             sizeGiven = true;
         } else if (arg == "--dt") {
-            double dt = 0.0;
-            if (!ParseNumber(v, dt) || dt < 0.001 || dt > 0.25)
-                return fail("--dt takes a frame time from 0.001 to 0.25 seconds, not " + v);
-            o.dt = static_cast<float>(dt);
+            if (std::string problem = ReadFrameTime(v, o.dt); !problem.empty()) return fail("--dt " + problem);
             dtGiven = true;
         } else if (arg == "--script") {
             o.scriptPath = v;
@@ -138,9 +135,9 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
             if (!ParseWhole(v, n) || n < 1) return fail("--rounds takes a whole number of rounds, 1 or more, not " + v);
             o.rounds = n;
         } else if (arg == "--seconds") {
-            double s = 0.0;
-            if (!ParseNumber(v, s) || s <= 0.0) return fail("--seconds takes a time in seconds above 0, not " + v);
-            o.seconds = s;
+            double seconds = 0.0;
+            if (std::string problem = ReadRunSeconds(v, seconds); !problem.empty()) return fail("--seconds " + problem);
+            o.seconds = seconds;
         } else if (arg == "--trace") {
             o.tracePath = v;
         } else if (arg == "--record") {
@@ -167,6 +164,9 @@ class HeadlessRun final : public InputFeed {
 public:
     HeadlessRun(const HeadlessOptions& options, Script script) : options_(options), script_(std::move(script)) {}
     RunResult Execute();
+    // Closes the trace and the record once the platform has gone (its closing lines are traced
+    // too); a file that did not get every line makes the run fail.
+    void CloseOutputs(RunResult& result);
 
     void Press(glm::vec2 position) override;
     void Move(glm::vec2 position) override;
@@ -199,8 +199,9 @@ private:
     double dt_ = 1.0 / 60.0;
     std::uint64_t frame_ = 0;
 
-    std::FILE* traceFile_ = nullptr;
-    std::FILE* recordFile_ = nullptr;
+    OutputFile traceOut_, recordOut_;
+    OutputFile* traceFile_ = nullptr;
+    OutputFile* recordFile_ = nullptr;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<RunObserver> observer_;
     engine::Scene* scene_ = nullptr;
@@ -212,8 +213,7 @@ private:
 void HeadlessRun::Record(ScriptInput input) {
     if (!recordFile_) return;
     input.time = TimeOf(frame_);
-    const std::string line = FormatScriptInput(input);
-    std::fprintf(recordFile_, "%s\n", line.c_str());
+    recordFile_->Write(FormatScriptInput(input) + "\n");
 }
 
 void HeadlessRun::TracePointer(std::string_view op, glm::vec2 position) {
@@ -363,28 +363,20 @@ RunResult HeadlessRun::Execute() {
     };
     dt_ = static_cast<double>(options_.dt);
 
-    struct Files {
-        ~Files() {
-            if (trace) std::fclose(trace);
-            if (record) std::fclose(record);
-        }
-        std::FILE* trace = nullptr;
-        std::FILE* record = nullptr;
-    } files;
+    std::string why;
     if (!options_.tracePath.empty()) {
-        files.trace = std::fopen(options_.tracePath.c_str(), "w");
-        if (!files.trace) return cannot("cannot write the trace file " + options_.tracePath);
+        if (!traceOut_.Open(options_.tracePath, &why))
+            return cannot("cannot write the trace file " + options_.tracePath + " (" + why + ")");
+        traceFile_ = &traceOut_;
     }
     if (!options_.recordPath.empty()) {
-        files.record = std::fopen(options_.recordPath.c_str(), "w");
-        if (!files.record) return cannot("cannot write the record file " + options_.recordPath);
+        if (!recordOut_.Open(options_.recordPath, &why))
+            return cannot("cannot write the record file " + options_.recordPath + " (" + why + ")");
+        recordFile_ = &recordOut_;
     }
-    traceFile_ = files.trace;
-    recordFile_ = files.record;
     if (traceFile_) {
-        std::FILE* out = traceFile_;
-        trace_ = std::make_unique<TraceWriter>(
-            [out](std::string_view line) { std::fwrite(line.data(), 1, line.size(), out); });
+        OutputFile* out = traceFile_;
+        trace_ = std::make_unique<TraceWriter>([out](std::string_view line) { out->Write(line); });
     }
     observer_ = std::make_unique<RunObserver>(trace_.get(), std::string());
 
@@ -421,9 +413,9 @@ RunResult HeadlessRun::Execute() {
     }
 
     if (recordFile_) {
-        std::fprintf(recordFile_, "# seed %u\n# dt %s\n# size %dx%d\n", seed, ShortestFloat(options_.dt).c_str(),
-                     options_.size.x, options_.size.y);
-        if (options_.language) std::fprintf(recordFile_, "# lang %s\n", options_.language->c_str());
+        recordFile_->Write("# seed " + std::to_string(seed) + "\n# dt " + ShortestFloat(options_.dt) + "\n# size " +
+                           std::to_string(options_.size.x) + "x" + std::to_string(options_.size.y) + "\n");
+        if (options_.language) recordFile_->Write("# lang " + *options_.language + "\n");
     }
 
     engine::Scene scene;
@@ -472,8 +464,8 @@ RunResult HeadlessRun::Execute() {
         panelWasUp = panelUp;
         if (engine::Application::quitRequested()) endAfterFrame = true;
         // A run that crashes still leaves every frame it finished on disk.
-        if (traceFile_) std::fflush(traceFile_);
-        if (recordFile_) std::fflush(recordFile_);
+        if (traceFile_) traceFile_->Flush();
+        if (recordFile_) recordFile_->Flush();
     }
     Record({.kind = ScriptInput::Kind::Quit});
     if (trace_) trace_->Begin("quit").End();
@@ -508,9 +500,19 @@ RunResult HeadlessRun::Execute() {
     s += "}";
     result.summary = std::move(s);
     result.exitCode = stats.errors > 0 ? 1 : 0;
-    if (recordFile_) std::fflush(recordFile_);
-    if (traceFile_) std::fflush(traceFile_);
     return result;
+}
+
+void HeadlessRun::CloseOutputs(RunResult& result) {
+    std::string why;
+    for (auto [out, what, path] : {std::tuple{traceFile_, "trace", &options_.tracePath},
+                                   std::tuple{recordFile_, "record", &options_.recordPath}}) {
+        if (out && !out->Close(&why) && result.error.empty()) {
+            result.exitCode = 2;
+            result.error = std::string("cannot write the ") + what + " file " + *path + " (" + why + ")";
+        }
+    }
+    traceFile_ = recordFile_ = nullptr;
 }
 
 }  // namespace
@@ -519,9 +521,10 @@ RunResult Run(const HeadlessOptions& options) {
     Script script;
     HeadlessOptions effective = options;
     auto load = [](const std::string& path, Script& out, std::string& error) {
-        auto text = platform::ReadTextFile(path);
+        std::string why;
+        auto text = platform::ReadInputFile(path, &why);
         if (!text) {
-            error = "cannot read " + path;
+            error = "cannot read " + path + ": " + why;
             return false;
         }
         ScriptParseResult parsed = ParseScript(*text, path);
@@ -541,14 +544,11 @@ RunResult Run(const HeadlessOptions& options) {
             failed.error = options.replayPath + " has no \"# seed N\" line; --replay plays files that --record wrote";
             return failed;
         }
+        // The reader has put every header value through the options' checks.
         effective.seed = h.seed;
         if (h.dt) effective.dt = *h.dt;
         if (h.size) effective.size = *h.size;
         if (h.lang) effective.language = h.lang;
-        if (effective.dt < 0.001f || effective.dt > 0.25f) {
-            failed.error = options.replayPath + ": its frame time is outside 0.001 to 0.25 seconds";
-            return failed;
-        }
     } else if (!options.scriptPath.empty()) {
         if (!load(options.scriptPath, script, failed.error)) return failed;
     }
@@ -559,7 +559,9 @@ RunResult Run(const HeadlessOptions& options) {
         return failed;
     }
     HeadlessRun run(effective, std::move(script));
-    return run.Execute();
+    RunResult result = run.Execute();
+    run.CloseOutputs(result);
+    return result;
 }
 
 }  // namespace app::headless
@@ -578,11 +580,8 @@ int RunHeadless(int argc, char** argv) {
         return 2;
     }
     headless::RunResult result = headless::Run(*parsed.options);
-    if (result.exitCode == 2 && result.summary.empty()) {
-        std::fprintf(stderr, "tarvonix: %s\n", result.error.c_str());
-        return 2;
-    }
-    std::printf("%s\n", result.summary.c_str());
+    if (!result.summary.empty()) std::printf("%s\n", result.summary.c_str());
+    if (!result.error.empty()) std::fprintf(stderr, "tarvonix: %s\n", result.error.c_str());
     return result.exitCode;
 }
 

@@ -1,5 +1,6 @@
 #include "app/headless/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,31 +41,52 @@ bool ParseUnsigned(std::string_view token, T& out) {
     return ec == std::errc() && ptr == end;
 }
 
-void ReadHeader(const std::vector<std::string_view>& t, ScriptHeader& header) {
-    // "#" "seed" "N": only the exact forms count; any other comment is just a comment.
-    if (t.size() != 3 || t[0] != "#") return;
+bool ParseWhole(std::string_view token, int& out) { return ParseUnsigned(token, out); }
+
+// The problem with a header line of a known name, or empty; any other comment is just a comment.
+std::string ReadHeader(const std::vector<std::string_view>& t, ScriptHeader& header) {
+    // "#" "seed" "N": only the exact forms count.
+    if (t.size() != 3 || t[0] != "#") return {};
+    std::string problem;
     if (t[1] == "seed") {
         std::uint32_t seed = 0;
-        if (ParseUnsigned(t[2], seed)) header.seed = seed;
+        problem = ReadSeed(t[2], seed);
+        if (problem.empty()) header.seed = seed;
     } else if (t[1] == "dt") {
         float dt = 0.0f;
-        if (ParseFloat(t[2], dt) && dt > 0.0f) header.dt = dt;
+        problem = ReadFrameTime(t[2], dt);
+        if (problem.empty()) header.dt = dt;
     } else if (t[1] == "size") {
-        const std::size_t x = t[2].find('x');
-        int w = 0, h = 0;
-        if (x != std::string_view::npos && ParseUnsigned(t[2].substr(0, x), w) &&
-            ParseUnsigned(t[2].substr(x + 1), h) && w > 0 && h > 0)
-            header.size = glm::ivec2(w, h);
+        glm::ivec2 size{0};
+        problem = ReadScreenSize(t[2], size);
+        if (problem.empty()) header.size = size;
     } else if (t[1] == "lang") {
         header.lang = std::string(t[2]);
     }
+    if (problem.empty()) return {};
+    return "'# " + std::string(t[1]) + "' " + problem;
 }
 
+// Quoted for a message: bytes a terminal would hide or cut at (a NUL) are shown as escapes, and
+// a very long text is shortened.
 std::string Quoted(std::string_view s) {
+    constexpr std::size_t kLongest = 200;
     std::string out;
-    out.reserve(s.size() + 2);
+    out.reserve(std::min(s.size(), kLongest) + 8);
     out += '\'';
-    out.append(s);
+    for (std::size_t i = 0; i < s.size() && i < kLongest; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == 0) {
+            out += "\\0";
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (s.size() > kLongest) out += "...";
     out += '\'';
     return out;
 }
@@ -73,6 +95,9 @@ std::string Quoted(std::string_view s) {
 std::string ParseInput(const std::vector<std::string_view>& t, ScriptInput& in) {
     if (!ParseDouble(t[0], in.time)) return Quoted(t[0]) + " is not a time in seconds";
     if (in.time < 0.0) return "a time cannot be negative (" + std::string(t[0]) + ")";
+    if (in.time > kMaxRunSeconds)
+        return "a time cannot be beyond " + ShortestFloat(static_cast<float>(kMaxRunSeconds)) +
+               " seconds, a year of game time (" + std::string(t[0]) + ")";
     if (t.size() < 2) return "a time needs an input after it (press, move, release, pull, click, key or quit)";
     const std::string_view command = t[1];
     const std::size_t args = t.size() - 2;
@@ -102,6 +127,9 @@ std::string ParseInput(const std::vector<std::string_view>& t, ScriptInput& in) 
         if (args == 3) {
             if (!ParseFloat(t[4], in.seconds)) return Quoted(t[4]) + " is not a duration in seconds";
             if (in.seconds < 0.0f) return "a pull cannot take a negative time (" + std::string(t[4]) + ")";
+            if (in.seconds > kMaxPullSeconds)
+                return "a pull cannot take more than " + ShortestFloat(static_cast<float>(kMaxPullSeconds)) +
+                       " seconds (" + std::string(t[4]) + ")";
         }
         return {};
     }
@@ -135,6 +163,14 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view fileName) 
         pos = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto failed = [&](const std::string& problem) {
+            ScriptParseResult result;
+            result.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
+            return result;
+        };
+        // A NUL would cut the line short wherever it is shown; no script of ours has one.
+        if (line.find('\0') != std::string_view::npos)
+            return failed("the line holds a NUL byte, which no script has: " + Quoted(line));
 
         const std::size_t hash = line.find('#');
         if (hash != std::string_view::npos) {
@@ -144,7 +180,10 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view fileName) 
                 comment[0].remove_prefix(1);
                 comment.insert(comment.begin(), std::string_view("#"));
             }
-            if (Tokens(line.substr(0, hash)).empty()) ReadHeader(comment, script.header);
+            if (Tokens(line.substr(0, hash)).empty()) {
+                const std::string problem = ReadHeader(comment, script.header);
+                if (!problem.empty()) return failed(problem);
+            }
             line = line.substr(0, hash);
         }
         const std::vector<std::string_view> tokens = Tokens(line);
@@ -159,11 +198,7 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view fileName) 
                           std::string(tokens[0]).c_str(), previousTime);
             problem = buf;
         }
-        if (!problem.empty()) {
-            ScriptParseResult failed;
-            failed.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
-            return failed;
-        }
+        if (!problem.empty()) return failed(problem);
         previousTime = input.time;
         script.inputs.push_back(std::move(input));
     }
@@ -204,7 +239,43 @@ std::string FormatScriptInput(const ScriptInput& input) {
 
 std::uint64_t FrameOfTime(double time, double dt) {
     const double frames = std::ceil(time / dt - 1e-3);
-    return frames <= 0.0 ? 0 : static_cast<std::uint64_t>(frames);
+    if (!(frames > 0.0)) return 0;
+    // 2^64: the first double no frame count can hold; a cast from there on is undefined.
+    if (frames >= 18446744073709551616.0) return ~std::uint64_t{0};
+    return static_cast<std::uint64_t>(frames);
+}
+
+std::string ReadSeed(std::string_view text, std::uint32_t& out) {
+    if (ParseUnsigned(text, out)) return {};
+    return "takes a whole number from 0 to 4294967295, not " + std::string(text);
+}
+
+std::string ReadScreenSize(std::string_view text, glm::ivec2& out) {
+    const std::size_t x = text.find('x');
+    int w = 0, h = 0;
+    if (x == std::string_view::npos || !ParseWhole(text.substr(0, x), w) || !ParseWhole(text.substr(x + 1), h) ||
+        w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide)
+        return "takes WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxScreenSide) +
+               ", such as 1080x1920, not " + std::string(text);
+    out = glm::ivec2(w, h);
+    return {};
+}
+
+std::string ReadFrameTime(std::string_view text, float& out) {
+    double dt = 0.0;
+    if (!ParseDouble(text, dt) || dt < 0.001 || dt > 0.25)
+        return "takes a frame time from 0.001 to 0.25 seconds, not " + std::string(text);
+    out = static_cast<float>(dt);
+    return {};
+}
+
+std::string ReadRunSeconds(std::string_view text, double& out) {
+    double seconds = 0.0;
+    if (!ParseDouble(text, seconds) || seconds <= 0.0 || seconds > kMaxRunSeconds)
+        return "takes a time in seconds above 0 and at most " + ShortestFloat(static_cast<float>(kMaxRunSeconds)) +
+               " (a year), not " + std::string(text);
+    out = seconds;
+    return {};
 }
 
 }  // namespace app::headless

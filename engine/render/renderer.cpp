@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -36,7 +37,14 @@ void NullRenderer::Render(Scene& scene) {
 bool NullRenderer::ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& height) {
     width = Screen::width;
     height = Screen::height;
-    out.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    // A picture too large for memory is no picture: the caller goes on without it.
+    try {
+        out.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        out.shrink_to_fit();
+        return false;
+    }
     return true;
 }
 

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/log/log.h"
 #include "platform/loop/main_loop_queue.h"
 
 namespace platform {
@@ -38,9 +42,11 @@ void Analytics::LogEvent(std::string_view name, std::span<const AnalyticsParam> 
     if (observer_) observer_->OnAnalyticsEvent(name, params);
 }
 
-LocalAnalytics::LocalAnalytics(std::string path, const Clock& clock)
-    : path_(std::move(path)), clock_(clock), file_(std::fopen(path_.c_str(), "a")) {
+LocalAnalytics::LocalAnalytics(std::string path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
     line_.reserve(256);
+    std::string error;
+    file_ = OpenOwnFileForAppend(path_, &error);
+    if (!file_) Log::Warning("Analytics events are not kept: " + error);
 }
 
 LocalAnalytics::~LocalAnalytics() {
@@ -64,8 +70,14 @@ void LocalAnalytics::Record(std::string_view name, std::span<const AnalyticsPara
     char when[32];
     line_.append(when, static_cast<std::size_t>(FormatTicks(clock_.NowTicks(), when)));
     line_ += "\"}\n";
-    std::fwrite(line_.data(), 1, line_.size(), file_);
-    std::fflush(file_);
+    const bool ok = std::fwrite(line_.data(), 1, line_.size(), file_) == line_.size() && std::fflush(file_) == 0;
+    if (!ok && !failing_) {
+        const int err = errno;
+        Log::Warning("Cannot write the analytics file " + path_ + " (" + std::strerror(err) +
+                     "); events are lost until it can");
+    }
+    if (!ok) std::clearerr(file_);
+    failing_ = !ok;
 }
 
 std::string_view DependencyStatusName(DependencyStatus status) {

@@ -41,6 +41,9 @@ private:
 };
 
 // Appends {"name":…,"params":{…},"time":"…"} lines to a file; nothing leaves the machine.
+// The file is the game's own (never opened through a symbolic link, private when new); a
+// failure to open or write it is logged once as a warning, and again only after a line has
+// been written since.
 class LocalAnalytics final : public Analytics {
 public:
     LocalAnalytics(std::string path, const Clock& clock);
@@ -56,6 +59,7 @@ private:
     const Clock& clock_;
     std::FILE* file_ = nullptr;
     std::string line_;
+    bool failing_ = false;
 };
 
 // Keeps nothing; for tests that only watch the observer.

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,7 +46,7 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
     return out;
 }
 
-DataDirResult ResolveDataDir(std::string_view overrideDir) {
+DataDirResult ResolveDataDir(std::string_view overrideDir, bool create) {
     DataDirResult result;
     if (!overrideDir.empty()) {
         result.path = std::string(overrideDir);
@@ -61,13 +63,41 @@ DataDirResult ResolveDataDir(std::string_view overrideDir) {
         }
     }
     while (result.path.size() > 1 && result.path.back() == '/') result.path.pop_back();
-    if (!MakeDirs(result.path, 0700, &result.error)) return result;
+    struct stat st{};
+    if (!create) {
+        if (::stat(result.path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return result;
+            result.error = "cannot look at " + result.path + ": " + std::strerror(errno);
+            return result;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            result.error = result.path + " is not a directory";
+            return result;
+        }
+    } else {
+        if (!MakeDirs(result.path, 0700, &result.error)) return result;
+        ::stat(result.path.c_str(), &st);
+    }
+    result.exists = true;
+    // The game never changes the mode of a directory it did not make; it says what it sees.
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        result.warning = "The data directory " + result.path + " can be written by other users (mode " + mode +
+                         "); the game uses it, but they could change or replace your profile: chmod 700 it";
+    }
     return result;
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) {
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (error) *error = path + " is a symbolic link, which the game never follows or replaces";
+        return false;
+    }
+    // A fresh name, created exclusively: a file or link planted under the name is never written.
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         if (error) *error = "cannot create " + tmp + ": " + std::strerror(errno);
         return false;
@@ -84,7 +114,13 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd) != 0) {
+        if (error) *error = "cannot flush " + tmp + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::close(fd) != 0) {
         if (error) *error = "cannot flush " + tmp + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
@@ -107,6 +143,87 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+namespace {
+
+std::string SizeText(std::size_t bytes) {
+    if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::FILE* OpenOwnFileForAppend(const std::string& path, std::string* error) {
+    auto fail = [&](std::string why) -> std::FILE* {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) return fail(path + " is a symbolic link, which the game never follows");
+        return fail("cannot open " + path + ": " + std::strerror(errno));
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(path + " is not a regular file");
+    }
+    // Only a file made here gets its mode set: an existing one may be linked from elsewhere.
+    if (created && (st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
+    ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    std::FILE* file = ::fdopen(fd, "a");
+    if (!file) {
+        ::close(fd);
+        return fail("cannot open " + path + ": " + std::strerror(errno));
+    }
+    return file;
+}
+
+std::optional<std::string> ReadInputFile(const std::string& path, std::string* error, std::size_t maxBytes) {
+    auto fail = [&](std::string why) -> std::optional<std::string> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    // Non-blocking, so that a pipe with no writer is turned away rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    const std::string tooLarge = "larger than " + SizeText(maxBytes) + ", the most the game reads";
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(tooLarge);
+    }
+    std::string text;
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    // The file may grow while it is read: one byte past the limit is enough to know.
+    for (;;) {
+        if (done == text.size()) {
+            if (text.size() > maxBytes) break;
+            text.resize(std::min(maxBytes + 1, std::max<std::size_t>(text.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return fail(std::strerror(err));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done > maxBytes) return fail(tooLarge);
+    text.resize(done);
+    return text;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view relativePath) const {

@@ -1,10 +1,34 @@
 #include "platform/image/jpeg.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <new>
 
 namespace platform {
+
+namespace {
+
+// libjpeg's own error exit ends the process; a failed encode (out of memory) must only fail.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    // The output, kept here (in memory, not in registers) so that it can be freed after a jump.
+    unsigned char* buffer;
+    unsigned long size;
+};
+
+void ExitWithJump(j_common_ptr cinfo) {
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+void Quiet(j_common_ptr, int) {}
+
+}  // namespace
 
 bool EncodeJpeg(std::span<const std::uint8_t> rgb, int width, int height, std::vector<std::uint8_t>* out,
                 std::string* error, int quality) {
@@ -13,12 +37,18 @@ bool EncodeJpeg(std::span<const std::uint8_t> rgb, int width, int height, std::v
         return false;
     }
     jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
+    ErrorManager jerr{};
+    cinfo.err = jpeg_std_error(&jerr.base);
+    jerr.base.error_exit = ExitWithJump;
+    jerr.base.emit_message = Quiet;
+    if (setjmp(jerr.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(jerr.buffer);
+        if (error) *error = std::string("cannot encode the picture (") + jerr.message + ")";
+        return false;
+    }
     jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+    jpeg_mem_dest(&cinfo, &jerr.buffer, &jerr.size);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
@@ -31,10 +61,16 @@ bool EncodeJpeg(std::span<const std::uint8_t> rgb, int width, int height, std::v
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
-    out->assign(buffer, buffer + size);
     jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return true;
+    bool ok = true;
+    try {
+        out->assign(jerr.buffer, jerr.buffer + jerr.size);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "out of memory for the picture";
+        ok = false;
+    }
+    std::free(jerr.buffer);
+    return ok;
 }
 
 }  // namespace platform

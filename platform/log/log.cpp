@@ -1,7 +1,11 @@
 #include "platform/log/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/files/files.h"
 
 namespace platform {
 
@@ -38,7 +42,7 @@ void StderrSink::Write(LogLevel level, std::string_view text) {
                  static_cast<int>(text.size()), text.data());
 }
 
-FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+FileSink::FileSink(const std::string& path) : path_(path), file_(OpenOwnFileForAppend(path, &error_)) {}
 
 FileSink::~FileSink() {
     if (file_) std::fclose(file_);
@@ -46,9 +50,17 @@ FileSink::~FileSink() {
 
 void FileSink::Write(LogLevel level, std::string_view text) {
     if (!file_) return;
-    std::fprintf(file_, "[%.*s] %.*s\n", static_cast<int>(LevelName(level).size()), LevelName(level).data(),
-                 static_cast<int>(text.size()), text.data());
-    std::fflush(file_);
+    const int written = std::fprintf(file_, "[%.*s] %.*s\n", static_cast<int>(LevelName(level).size()),
+                                     LevelName(level).data(), static_cast<int>(text.size()), text.data());
+    const bool ok = written >= 0 && std::fflush(file_) == 0;
+    if (!ok && !failing_) {
+        const int err = errno;
+        // The log cannot log its own trouble; stderr is the one place left.
+        std::fprintf(stderr, "[warning] Cannot write the log file %s (%s); its lines are lost until it can\n",
+                     path_.c_str(), std::strerror(err));
+    }
+    if (!ok) std::clearerr(file_);
+    failing_ = !ok;
 }
 
 int ScopedLogCapture::Count(std::string_view text) const {

@@ -43,7 +43,9 @@ public:
     void Write(LogLevel level, std::string_view text) override;
 };
 
-// Appends lines to a file, flushed per line so nothing is lost on a crash.
+// Appends lines to the game's own log file (never through a symbolic link; a new file is
+// private to the user), flushed per line so nothing is lost on a crash. A line that cannot be
+// written is said once on stderr, and again only after a line has gone through.
 class FileSink final : public LogSink {
 public:
     explicit FileSink(const std::string& path);
@@ -51,10 +53,15 @@ public:
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
     bool IsOpen() const { return file_ != nullptr; }
+    // Why the file could not be opened.
+    const std::string& error() const { return error_; }
     void Write(LogLevel level, std::string_view text) override;
 
 private:
+    std::string path_;
     std::FILE* file_ = nullptr;
+    std::string error_;
+    bool failing_ = false;
 };
 
 struct LogLine {

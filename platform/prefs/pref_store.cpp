@@ -46,9 +46,10 @@ void PrefStore::Set(std::string_view key, const PrefValue& value) {
     if (observer_) observer_->OnPrefSet(key, value);
 }
 
-void PrefStore::Save() {
-    Sync();
+bool PrefStore::Save() {
+    const bool ok = Sync();
     if (observer_) observer_->OnPrefFlush();
+    return ok;
 }
 
 namespace {

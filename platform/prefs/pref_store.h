@@ -40,8 +40,9 @@ public:
     void SetString(std::string_view key, std::string_view value) { Set(key, PrefValue(std::string(value))); }
     void Set(std::string_view key, const PrefValue& value);
 
-    // Durable sync: once it returns, every value set so far survives a crash or power loss.
-    void Save();
+    // Durable sync: once it returns true, every value set so far survives a crash or power loss.
+    // False (the store has logged why) when it could not be done.
+    bool Save();
 
     // Every stored entry, ordered by key.
     virtual std::vector<std::pair<std::string, PrefValue>> All() const = 0;
@@ -53,7 +54,7 @@ public:
 protected:
     virtual std::optional<PrefValue> Find(std::string_view key) const = 0;
     virtual void Write(std::string_view key, const PrefValue& value) = 0;
-    virtual void Sync() = 0;
+    virtual bool Sync() = 0;
 
 private:
     PrefObserver* observer_ = nullptr;
@@ -69,7 +70,10 @@ public:
 protected:
     std::optional<PrefValue> Find(std::string_view key) const override;
     void Write(std::string_view key, const PrefValue& value) override;
-    void Sync() override { ++syncCount; }
+    bool Sync() override {
+        ++syncCount;
+        return true;
+    }
 
 private:
     std::vector<std::pair<std::string, PrefValue>> entries_;  // sorted by key

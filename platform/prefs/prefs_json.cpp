@@ -89,6 +89,8 @@ struct Token {
 // says the most, wins over a problem of shape.
 class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
+    explicit DocumentReader(const PrefCheck& check) : check_(check) {}
+
     std::vector<std::pair<std::string, PrefValue>> entries;
     std::string problem;  // the first problem of shape, in document order
     std::string syntaxError;
@@ -236,10 +238,16 @@ private:
         } else if (!memberError_.empty()) {
             Problem(memberError_);
         } else if (memberValue_) {
-            entries.emplace_back(key_, std::move(*memberValue_));
+            std::string refused = check_ ? check_(key_, *memberValue_) : std::string();
+            if (!refused.empty()) {
+                Problem(Where() + refused);
+            } else {
+                entries.emplace_back(key_, std::move(*memberValue_));
+            }
         }
     }
 
+    const PrefCheck& check_;
     int level_ = 0;  // 0 outside the document, 1 in its object, 2 in an entry's object
     int skip_ = 0;   // depth inside a container that is reported as a whole and not looked into
     std::string key_;
@@ -250,8 +258,9 @@ private:
     std::string memberError_;
 };
 
-bool ParseDocument(std::string_view text, std::vector<std::pair<std::string, PrefValue>>* entries, std::string* error) {
-    DocumentReader reader;
+bool ParseDocument(std::string_view text, const PrefCheck& check,
+                   std::vector<std::pair<std::string, PrefValue>>* entries, std::string* error) {
+    DocumentReader reader(check);
     bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
     if (!parsed || !reader.syntaxError.empty()) {
         *error = reader.syntaxError.empty() ? "not valid JSON" : reader.syntaxError;
@@ -287,10 +296,10 @@ std::string ExportPrefsJson(const PrefStore& store) {
     return out;
 }
 
-bool ImportPrefsJson(PrefStore& store, std::string_view jsonText, std::string* error) {
+bool ImportPrefsJson(PrefStore& store, std::string_view jsonText, std::string* error, const PrefCheck& check) {
     std::vector<std::pair<std::string, PrefValue>> entries;
     std::string why;
-    if (!ParseDocument(jsonText, &entries, &why)) {
+    if (!ParseDocument(jsonText, check, &entries, &why)) {
         if (error) *error = why;
         return false;
     }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -89,28 +90,12 @@ int Run(sqlite3* db, const char* sql, std::vector<std::string>* rows = nullptr) 
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// Errors that say nothing about the file itself: moving a healthy store aside for them would
-// lose it (and a store locked by a running game must never be moved from under it).
-bool IsTransient(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_FULL:
-        case SQLITE_READONLY:
-        case SQLITE_INTERRUPT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-enum class Outcome { Ok, Damaged, Failed };
+enum class Outcome { Ok, Damaged, Failed, Missing };
 
 struct Attempt {
     Outcome outcome = Outcome::Failed;
     sqlite3* db = nullptr;
-    std::string reason;  // why the file is damaged, or why no store could be had
+    std::string reason;  // why the file is damaged, or the sentence saying why no store could be had
 };
 
 Attempt Fail(sqlite3* db, Outcome outcome, std::string reason) {
@@ -118,71 +103,103 @@ Attempt Fail(sqlite3* db, Outcome outcome, std::string reason) {
     return {outcome, nullptr, std::move(reason)};
 }
 
-Attempt FailSqlite(sqlite3* db, int rc) {
-    std::string reason = sqlite3_errmsg(db);
-    if (IsTransient(rc)) return Fail(db, Outcome::Failed, "cannot be opened (" + reason + ")");
-    return Fail(db, Outcome::Damaged, reason);
+// What the player can do about a failure that is not damage, from SQLite's code (0 for none)
+// and the system's error number (0 when unknown).
+std::string Advice(const std::string& dir, int rc, int err) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return "another program is using it; close that program and start the game again";
+    if (primary == SQLITE_NOMEM || err == ENOMEM) return "close other programs and start the game again";
+    if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT || err == EFBIG)
+        return "free some space on the disk that holds " + dir + " and start the game again";
+    if (err == EROFS)
+        return "the disk that holds " + dir + " is read-only; make it writable or pass --data-dir with another folder";
+    if (err == EACCES || err == EPERM || primary == SQLITE_READONLY || primary == SQLITE_PERM ||
+        primary == SQLITE_AUTH)
+        return "fix the permissions of " + dir + " and the files in it so that you can read and write them";
+    if (err == ENOENT || err == ENOTDIR) return "check that the data directory " + dir + " is a folder you can use";
+    return "check the disk that holds " + dir + " and start the game again";
 }
 
-Attempt TryOpen(const std::string& path) {
-    // Create the file ourselves so it gets mode 0600 from the start; SQLite gives its -wal and
-    // -shm files the mode of the main file.
-    bool existed = Exists(path);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        int err = errno;
-        if (existed) return Fail(nullptr, Outcome::Damaged, "cannot be opened: " + Errno(err));
-        return Fail(nullptr, Outcome::Failed, "cannot be created (" + Errno(err) + ")");
-    }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
-    ::close(fd);
-    if (!existed) SyncDir(DirOf(path));
+// "Preference store P <what> (<cause>); <advice>": the one sentence a failure is reported with.
+std::string Sentence(const std::string& path, const std::string& what, const std::string& cause, int rc, int err) {
+    return "Preference store " + path + " " + what + " (" + cause + "); " + Advice(DirOf(path), rc, err);
+}
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        if (!db) return Fail(nullptr, Outcome::Failed, "cannot be opened (out of memory)");
-        return FailSqlite(db, rc);
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // Until the file is known good, closing must not checkpoint a WAL into it: a damaged store
-    // is kept aside exactly as it was found.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+std::string LinkSentence(const std::string& path, const std::string& file) {
+    return "Preference store " + path + " cannot be opened: " + file +
+           " is a symbolic link, which the game never follows; move the link away and put the file itself there";
+}
 
-    // Only reads until the file is known to be ours: a foreign or damaged file is moved aside
-    // as it was found, not switched to WAL first.
+// Only SQLite's own verdicts on the file's content are damage; anything else (a full disk, a
+// permission, a lock, a file that cannot be opened) says nothing about the file, and moving a
+// healthy store aside for it would lose the player's profile.
+Attempt FailSqlite(sqlite3* db, const std::string& path, int rc, const char* what = "cannot be opened") {
+    std::string reason = sqlite3_errmsg(db);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return Fail(db, Outcome::Damaged, reason);
+    const int err = sqlite3_system_errno(db);
+    return Fail(db, Outcome::Failed, Sentence(path, what, reason, rc, err));
+}
+
+// SQLite opens its journal, log and index by name next to the store; none may be a link or
+// anything but a plain file.
+bool CheckCompanions(const std::string& path, std::string* problem) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string name = path + suffix;
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            *problem = LinkSentence(path, name);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            *problem = "Preference store " + path + " cannot be opened: " + name +
+                       " is not a regular file; move it away and start the game again";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The checks that tell a store of ours from a damaged or foreign file, reading only.
+// *fresh: the file holds no schema yet (new, or its creation was cut short).
+Attempt CheckContent(sqlite3* db, const std::string& path, bool* fresh) {
     std::vector<std::string> rows;
-    if ((rc = Run(db, "PRAGMA cell_size_check=ON")) != SQLITE_OK) return FailSqlite(db, rc);
-    if ((rc = Run(db, "PRAGMA quick_check", &rows)) != SQLITE_OK) return FailSqlite(db, rc);
+    int rc;
+    if ((rc = Run(db, "PRAGMA cell_size_check=ON")) != SQLITE_OK) return FailSqlite(db, path, rc);
+    if ((rc = Run(db, "PRAGMA quick_check", &rows)) != SQLITE_OK) return FailSqlite(db, path, rc);
     if (rows.size() != 1 || rows[0] != "ok") {
         std::string first = rows.empty() ? "no result" : rows[0];
         return Fail(db, Outcome::Damaged, "failed the integrity check: " + first);
     }
     rows.clear();
-    if ((rc = Run(db, "PRAGMA user_version", &rows)) != SQLITE_OK) return FailSqlite(db, rc);
+    if ((rc = Run(db, "PRAGMA user_version", &rows)) != SQLITE_OK) return FailSqlite(db, path, rc);
     int version = rows.empty() ? 0 : std::atoi(rows[0].c_str());
     rows.clear();
-    if ((rc = Run(db, "SELECT sql FROM sqlite_schema", &rows)) != SQLITE_OK) return FailSqlite(db, rc);
-    const bool fresh = version == 0 && rows.empty();
-    if (!fresh) {
+    if ((rc = Run(db, "SELECT sql FROM sqlite_schema", &rows)) != SQLITE_OK) return FailSqlite(db, path, rc);
+    *fresh = version == 0 && rows.empty();
+    if (!*fresh) {
         if (version == 0) return Fail(db, Outcome::Damaged, "unexpected schema");
         if (version != SqlitePrefStore::kSchemaVersion) {
             return Fail(db, Outcome::Damaged, "unknown schema version " + std::to_string(version));
         }
         if (rows.size() != 1 || rows[0] != kCreateTable) return Fail(db, Outcome::Damaged, "unexpected schema");
     }
+    return {Outcome::Ok, db, {}};
+}
 
-    rows.clear();
-    if ((rc = Run(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) return FailSqlite(db, rc);
+// Switches a store of ours to the write-ahead log and creates the schema of a fresh one.
+Attempt UseWal(sqlite3* db, const std::string& path, bool fresh) {
+    std::vector<std::string> rows;
+    int rc;
+    if ((rc = Run(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) return FailSqlite(db, path, rc);
     if (rows.size() != 1 || rows[0] != "wal") {
-        return Fail(db, Outcome::Failed, "cannot be opened (write-ahead log unavailable)");
+        return Fail(db, Outcome::Failed,
+                    Sentence(path, "cannot be opened", "write-ahead log unavailable", 0, 0));
     }
     // See Sync() for why NORMAL is enough between saves.
-    if ((rc = Run(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return FailSqlite(db, rc);
-
+    if ((rc = Run(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return FailSqlite(db, path, rc);
     if (fresh) {
         // A new file, or one whose creation was cut short: the schema goes in as one transaction,
         // so a kill leaves either this state again or the complete version 1.
@@ -190,13 +207,140 @@ Attempt TryOpen(const std::string& path) {
                              "; PRAGMA user_version = " + std::to_string(SqlitePrefStore::kSchemaVersion) + "; COMMIT;";
         rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            std::string reason = "cannot be created (" + std::string(sqlite3_errmsg(db)) + ")";
-            return Fail(db, Outcome::Failed, reason);
+            rc = sqlite3_extended_errcode(db);
+            // Nothing of the file's content is in question here: a failure is never damage.
+            const int err = sqlite3_system_errno(db);
+            return Fail(db, Outcome::Failed, Sentence(path, "cannot be created", sqlite3_errmsg(db), rc, err));
         }
     }
-
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return {Outcome::Ok, db, {}};
+}
+
+// A path as a file: URI, which SQLite needs for its read-only parameters.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '?' || c == '#' || c == '%') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+// The tools' open: creates, moves and writes nothing.
+Attempt TryOpenReadOnly(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return Fail(nullptr, Outcome::Missing, {});
+        return Fail(nullptr, Outcome::Failed, Sentence(path, "cannot be read", Errno(err), 0, err));
+    }
+    if (S_ISLNK(st.st_mode)) return Fail(nullptr, Outcome::Failed, LinkSentence(path, path));
+    if (!S_ISREG(st.st_mode)) {
+        return Fail(nullptr, Outcome::Failed,
+                    "Preference store " + path + " cannot be read: it is not a regular file; move it away");
+    }
+    std::string problem;
+    if (!CheckCompanions(path, &problem)) return Fail(nullptr, Outcome::Failed, problem);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return Fail(nullptr, Outcome::Failed, Sentence(path, "cannot be read", Errno(err), 0, err));
+    }
+    ::close(fd);
+    if (st.st_size == 0) return Fail(nullptr, Outcome::Missing, {});
+    // Without a log, the file holds everything, and SQLite is told it will not change, so that it
+    // creates no log or index of its own; with one, it is read through the log as the game would.
+    struct stat walStat;
+    const bool wal = ::lstat((path + "-wal").c_str(), &walStat) == 0;
+    const std::string uri = FileUri(path) + (wal ? "?mode=ro" : "?mode=ro&immutable=1");
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE |
+                                 SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        if (!db) return Fail(nullptr, Outcome::Failed, Sentence(path, "cannot be read", "out of memory", SQLITE_NOMEM, 0));
+        return FailSqlite(db, path, rc, "cannot be read");
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    bool fresh = false;
+    Attempt attempt = CheckContent(db, path, &fresh);
+    if (attempt.outcome == Outcome::Ok && fresh) return Fail(db, Outcome::Missing, {});
+    return attempt;
+}
+
+// Opens the file itself without following a link. *created: it did not exist and is new.
+Attempt OpenFileItself(const std::string& path, bool* created) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    *created = fd >= 0;
+    // Non-blocking, so that a pipe in its place is turned away rather than waited on.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP) return Fail(nullptr, Outcome::Failed, LinkSentence(path, path));
+        const char* what = err == ENOENT || err == ENOTDIR ? "cannot be created" : "cannot be opened";
+        return Fail(nullptr, Outcome::Failed, Sentence(path, what, Errno(err), 0, err));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Fail(nullptr, Outcome::Failed,
+                    "Preference store " + path + " cannot be opened: it is not a regular file; move it away and "
+                    "start the game again");
+    }
+    // Only a file made here gets its mode set, to undo a umask that took the owner's bits.
+    if (*created && (st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
+    ::close(fd);
+    if (*created) SyncDir(DirOf(path));
+    return {Outcome::Ok, nullptr, {}};
+}
+
+Attempt TryOpen(const std::string& path) {
+    std::string problem;
+    if (!CheckCompanions(path, &problem)) return Fail(nullptr, Outcome::Failed, problem);
+    bool created = false;
+    Attempt file = OpenFileItself(path, &created);
+    if (file.outcome != Outcome::Ok) return file;
+    Attempt attempt;
+    {
+        // SQLite gives its -wal and -shm files the mode of the main file.
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            attempt = db ? FailSqlite(db, path, rc)
+                         : Fail(nullptr, Outcome::Failed, Sentence(path, "cannot be opened", "out of memory", SQLITE_NOMEM, 0));
+        } else {
+            attempt = {Outcome::Ok, db, {}};
+        }
+    }
+    if (attempt.outcome == Outcome::Ok) {
+        sqlite3* db = attempt.db;
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // Until the file is known good, closing must not checkpoint a WAL into it: a damaged store
+        // is kept aside exactly as it was found.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        // Only reads until the file is known to be ours: a foreign or damaged file is moved aside
+        // as it was found, not switched to WAL first.
+        bool fresh = false;
+        attempt = CheckContent(db, path, &fresh);
+        if (attempt.outcome == Outcome::Ok) attempt = UseWal(db, path, fresh);
+    }
+    // A file made by this attempt that is still empty goes again: a failed start leaves the
+    // directory as it was found.
+    if (attempt.outcome != Outcome::Ok && created) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path.c_str());
+    }
+    return attempt;
 }
 
 // Renames the damaged file (and its WAL or journal) to a name no file has yet. The -shm file
@@ -293,37 +437,61 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& dataDi
 }
 
 std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::string& dataDir, std::time_t (*utcNow)()) {
+    OpenResult result = OpenStore(dataDir, {.readOnly = false, .utcNow = utcNow});
+    if (!result.store) Log::Error(result.error);
+    return std::move(result.store);
+}
+
+SqlitePrefStore::OpenResult SqlitePrefStore::OpenStore(const std::string& dataDir, const OpenOptions& options) {
     InstallSqliteMemory();
+    OpenResult result;
     const std::string path = (dataDir.empty() ? std::string(".") : dataDir) + "/prefs.db";
-    Attempt attempt = TryOpen(path);
+    Attempt attempt = options.readOnly ? TryOpenReadOnly(path) : TryOpen(path);
+    if (attempt.outcome == Outcome::Missing) {
+        result.missing = true;
+        return result;
+    }
+    if (attempt.outcome == Outcome::Damaged && options.readOnly) {
+        result.error = "Preference store " + path + " is damaged (" + attempt.reason +
+                       "); it is left as it is: the game moves it aside and starts afresh at its next launch, "
+                       "or restore a backup with tarvonix prefs import";
+        return result;
+    }
     if (attempt.outcome == Outcome::Damaged) {
         std::string target, error;
-        if (!MoveAside(path, utcNow(), &target, &error)) {
-            Log::Error("Preference store " + path + " is damaged (" + attempt.reason +
-                       ") and could not be moved aside (" + error + ")");
-            return nullptr;
+        if (!MoveAside(path, (options.utcNow ? options.utcNow : &SystemUtcNow)(), &target, &error)) {
+            result.error = "Preference store " + path + " is damaged (" + attempt.reason +
+                           ") and could not be moved aside (" + error + "); move it away and start the game again";
+            return result;
         }
         Log::Warning("Preference store " + path + " is damaged (" + attempt.reason + "); moved it to " + target +
                      " and started with an empty store");
         attempt = TryOpen(path);
-        if (attempt.outcome == Outcome::Damaged) attempt.reason = "cannot be created (" + attempt.reason + ")";
+        if (attempt.outcome == Outcome::Damaged)
+            attempt.reason = Sentence(path, "cannot be created", attempt.reason, 0, 0);
     }
     if (attempt.outcome != Outcome::Ok) {
-        Log::Error("Preference store " + path + " " + attempt.reason);
-        return nullptr;
+        result.error = attempt.reason;
+        return result;
     }
     std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore(path, attempt.db));
     std::string error;
     if (!store->PrepareStatements(&error)) {
-        Log::Error("Preference store " + path + " cannot be opened (" + error + ")");
-        return nullptr;
+        result.error = Sentence(path, "cannot be opened", error, sqlite3_extended_errcode(store->db_),
+                                sqlite3_system_errno(store->db_));
+        return result;
     }
-    return store;
+    result.store = std::move(store);
+    return result;
 }
 
 SqlitePrefStore::SqlitePrefStore(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
 
 SqlitePrefStore::~SqlitePrefStore() {
+    if (!pending_.empty() && !WritePending(nullptr)) {
+        Log::Error("Preference store " + path_ + " could not store " + std::to_string(pending_.size()) +
+                   " values before closing; they are lost");
+    }
     for (sqlite3_stmt* st : {find_, upsert_, insert_, all_, clear_, begin_, commit_, rollback_}) sqlite3_finalize(st);
     // The last connection to close checkpoints the WAL into the file and removes it.
     sqlite3_close_v2(db_);
@@ -368,6 +536,8 @@ bool SqlitePrefStore::Insert(std::string_view key, const PrefValue& value, bool 
 }
 
 std::optional<PrefValue> SqlitePrefStore::Find(std::string_view key) const {
+    for (const auto& [name, value] : pending_)
+        if (name == key) return value;
     sqlite3_bind_text64(find_, 1, Chars(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     std::optional<PrefValue> value;
     int rc = sqlite3_step(find_);
@@ -385,9 +555,45 @@ std::optional<PrefValue> SqlitePrefStore::Find(std::string_view key) const {
 void SqlitePrefStore::Write(std::string_view key, const PrefValue& value) {
     // Autocommit: the row is in the WAL, through write(2), before this returns.
     std::string error;
-    if (!Insert(key, value, true, &error)) {
-        Log::Error("Preference store " + path_ + " could not store \"" + std::string(key) + "\" (" + error + ")");
+    if (Insert(key, value, true, &error)) {
+        // Written through: an older value that failed must not come back at the next save.
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            if (it->first == key) {
+                pending_.erase(it);
+                break;
+            }
+        }
+        return;
     }
+    KeepPending(key, value);
+    if (failing_) return;
+    failing_ = true;
+    Log::Error("Preference store " + path_ + " could not store \"" + std::string(key) + "\" (" + error +
+               "); the game goes on with its values in memory and stores them at the next save");
+}
+
+void SqlitePrefStore::KeepPending(std::string_view key, const PrefValue& value) {
+    for (auto& [name, kept] : pending_) {
+        if (name == key) {
+            kept = value;
+            return;
+        }
+    }
+    pending_.emplace_back(std::string(key), value);
+}
+
+bool SqlitePrefStore::WritePending(std::string* error) {
+    std::string why;
+    bool ok = Exec(begin_, &why);
+    for (std::size_t i = 0; ok && i < pending_.size(); ++i) ok = Insert(pending_[i].first, pending_[i].second, true, &why);
+    if (ok) ok = Exec(commit_, &why);
+    if (!ok) {
+        if (!sqlite3_get_autocommit(db_)) Exec(rollback_, nullptr);
+        if (error) *error = why;
+        return false;
+    }
+    pending_.clear();
+    return true;
 }
 
 std::vector<std::pair<std::string, PrefValue>> SqlitePrefStore::All() const {
@@ -402,6 +608,15 @@ std::vector<std::pair<std::string, PrefValue>> SqlitePrefStore::All() const {
     if (rc != SQLITE_DONE)
         Log::Error("Preference store " + path_ + " could not be listed (" + sqlite3_errmsg(db_) + ")");
     sqlite3_reset(all_);
+    for (const auto& [key, value] : pending_) {
+        auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const auto& entry, const std::string& k) { return entry.first < k; });
+        if (at != entries.end() && at->first == key) {
+            at->second = value;
+        } else {
+            entries.insert(at, {key, value});
+        }
+    }
     return entries;
 }
 
@@ -415,11 +630,28 @@ bool SqlitePrefStore::ReplaceAll(const std::vector<std::pair<std::string, PrefVa
         // After a failed COMMIT the transaction is still open; ROLLBACK ends it either way.
         if (!sqlite3_get_autocommit(db_)) Exec(rollback_, nullptr);
         if (error) *error = why;
+        return false;
     }
-    return ok;
+    pending_.clear();
+    return true;
 }
 
-void SqlitePrefStore::Sync() {
+bool SqlitePrefStore::Sync() {
+    if (!pending_.empty()) {
+        const std::size_t count = pending_.size();
+        std::string error;
+        if (!WritePending(&error)) {
+            // Said once when the trouble began; the next save tries again.
+            if (!failing_) {
+                failing_ = true;
+                Log::Error("Preference store " + path_ + " could not store " + std::to_string(count) + " values (" +
+                           error + "); the game keeps them in memory and tries again at the next save");
+            }
+            return false;
+        }
+        Log::Info("Preference store " + path_ + " has stored the " + std::to_string(count) +
+                  " values it kept in memory");
+    }
     // Between saves the connection runs with synchronous=NORMAL: each set is one committed
     // transaction appended to the WAL with write(2) before Set returns, so it lives in the
     // kernel's page cache and survives the process being killed at any instant; WAL frames carry
@@ -430,16 +662,22 @@ void SqlitePrefStore::Sync() {
     // every committed page into prefs.db and fsyncs that file.
     int logFrames = 0, copiedFrames = 0;
     int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_FULL, &logFrames, &copiedFrames);
-    if (rc == SQLITE_OK && copiedFrames == logFrames) return;
+    if (rc == SQLITE_OK && copiedFrames == logFrames) {
+        failing_ = false;
+        return true;
+    }
     // Another process reading an old snapshot can keep the checkpoint from finishing (or even
     // from starting). The committed frames are then made durable where they are: in the WAL,
     // whose synced content recovery replays.
     sqlite3_file* wal = nullptr;
     if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal && wal->pMethods &&
         wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL) == SQLITE_OK) {
-        return;
+        failing_ = false;
+        return true;
     }
-    Log::Error("Preference store " + path_ + " could not be synced (" + sqlite3_errmsg(db_) + ")");
+    if (!failing_) Log::Error("Preference store " + path_ + " could not be synced (" + sqlite3_errmsg(db_) + ")");
+    failing_ = true;
+    return false;
 }
 
 }  // namespace platform

@@ -375,7 +375,7 @@ TEST_F(HeadlessRunTest, RunsThatCannotStartSayWhyWithExitCodeTwo) {
         HeadlessOptions o = Options("x");
         o.scriptPath = Path("missing.txt");
         o.seconds = 5.0;
-        cases.push_back({"missing script", o, "cannot read " + Path("missing.txt")});
+        cases.push_back({"missing script", o, "cannot read " + Path("missing.txt") + ": No such file or directory"});
     }
     {
         HeadlessOptions o = Options("x");
@@ -392,7 +392,8 @@ TEST_F(HeadlessRunTest, RunsThatCannotStartSayWhyWithExitCodeTwo) {
         HeadlessOptions o = Options("x");
         o.seconds = 1.0;
         o.tracePath = Path("no/such/dir/t.jsonl");
-        cases.push_back({"unwritable trace", o, "cannot write the trace file " + Path("no/such/dir/t.jsonl")});
+        cases.push_back({"unwritable trace", o,
+                         "cannot write the trace file " + Path("no/such/dir/t.jsonl") + " (No such file or directory)"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,14 +444,21 @@ TEST(HeadlessOptionsTest, ParsesAndRefuses) {
         {{"--seed"}, "--seed needs a value"},
         {{"--seed", "-1"}, "--seed takes a whole number from 0 to 4294967295, not -1"},
         {{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295, not 4294967296"},
-        {{"--size", "1080"}, "--size takes WIDTHxHEIGHT in pixels, such as 1080x1920, not 1080"},
-        {{"--size", "0x10"}, "--size takes WIDTHxHEIGHT in pixels, such as 1080x1920, not 0x10"},
+        {{"--size", "1080"}, "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384, such as 1080x1920, not 1080"},
+        {{"--size", "0x10"}, "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384, such as 1080x1920, not 0x10"},
+        {{"--size", "16385x10"},
+         "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384, such as 1080x1920, not 16385x10"},
         {{"--dt", "0"}, "--dt takes a frame time from 0.001 to 0.25 seconds, not 0"},
         {{"--dt", "1"}, "--dt takes a frame time from 0.001 to 0.25 seconds, not 1"},
         {{"--autoplay", "--skill", "1.5"}, "--skill takes a number from 0 to 1, not 1.5"},
         {{"--skill", "0.5"}, "--skill is the autoplay's; add --autoplay"},
         {{"--rounds", "0"}, "--rounds takes a whole number of rounds, 1 or more, not 0"},
-        {{"--seconds", "-2"}, "--seconds takes a time in seconds above 0, not -2"},
+        {{"--seconds", "-2"}, "--seconds takes a time in seconds above 0 and at most 31536000 (a year), not -2"},
+        // Once a cast to a frame number: 1e18 ended at once, 1e12 would have run for years.
+        {{"--seconds", "1e18"}, "--seconds takes a time in seconds above 0 and at most 31536000 (a year), not 1e18"},
+        {{"--seconds", "31536001"},
+         "--seconds takes a time in seconds above 0 and at most 31536000 (a year), not 31536001"},
+        {{"--data-dir", ""}, "--data-dir needs a folder, not an empty name"},
         {{"--replay", "r", "--autoplay"}, "--replay plays its own inputs; it takes no --script or --autoplay"},
         {{"--replay", "r", "--script", "s"}, "--replay plays its own inputs; it takes no --script or --autoplay"},
         {{"--replay", "r", "--seed", "1"}, "--replay takes the seed, frame time, size and language from its file"},

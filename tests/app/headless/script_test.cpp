@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,16 @@ TEST(HeadlessScript, MalformedLinesNameFileLineAndProblem) {
         {"1 key escape", "bad.txt:1: unknown key 'escape' (the only key is back)"},
         {"2 press 1 1\n1 release", "bad.txt:2: time 1 comes before the previous input's 2; times must not go back"},
         {"1 press 1e40 1", "bad.txt:1: '1e40' is not a number of pixels"},
+        // Times a run can reach: a cast of 1e300 to a frame number would be undefined.
+        {"1e300 quit", "bad.txt:1: a time cannot be beyond 31536000 seconds, a year of game time (1e300)"},
+        {"31536000.5 quit", "bad.txt:1: a time cannot be beyond 31536000 seconds, a year of game time (31536000.5)"},
+        {"1 pull 5 6 3601", "bad.txt:1: a pull cannot take more than 3600 seconds (3601)"},
+        {"1 pull 5 6 1e30", "bad.txt:1: a pull cannot take more than 3600 seconds (1e30)"},
+        // A NUL is shown, not cut at; so are other control bytes in a quoted word.
+        {std::string("0 quit\n1 click Play\0Button # x", 30),
+         "bad.txt:2: the line holds a NUL byte, which no script has: '1 click Play\\0Button # x'"},
+        {std::string("\0", 1), "bad.txt:1: the line holds a NUL byte, which no script has: '\\0'"},
+        {"1 jump\x1b[2J", "bad.txt:1: unknown input 'jump\\x1b[2J' (press, move, release, pull, click, key or quit)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,12 +160,46 @@ TEST(HeadlessScript, RecordHeaderIsRead) {
     EXPECT_EQ(*h.lang, "de");
 }
 
-TEST(HeadlessScript, MalformedHeaderValuesAreIgnoredNotTaken) {
-    ScriptParseResult r = ParseScript("# seed -3\n# dt 0\n# size 10by20\n0 quit\n", "rec.txt");
+// A header value goes through the same check as its option, and a bad one is refused with its
+// line: taken silently, "# size 99999x99999" once reached the screenshot as a 30 GB picture.
+TEST(HeadlessScript, HeaderValuesTheOptionsWouldRefuseAreRefusedWithTheirLine) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"# seed -1\n0 quit\n", "rec.txt:1: '# seed' takes a whole number from 0 to 4294967295, not -1"},
+        {"# seed 4294967296\n", "rec.txt:1: '# seed' takes a whole number from 0 to 4294967295, not 4294967296"},
+        {"# seed 5\n# dt 0\n", "rec.txt:2: '# dt' takes a frame time from 0.001 to 0.25 seconds, not 0"},
+        {"# dt 0.5\n", "rec.txt:1: '# dt' takes a frame time from 0.001 to 0.25 seconds, not 0.5"},
+        {"# dt nan\n", "rec.txt:1: '# dt' takes a frame time from 0.001 to 0.25 seconds, not nan"},
+        {"\n\n#size 0x0\n",
+         "rec.txt:3: '# size' takes WIDTHxHEIGHT in pixels, each from 1 to 16384, such as 1080x1920, not 0x0"},
+        {"# size 99999x99999\n",
+         "rec.txt:1: '# size' takes WIDTHxHEIGHT in pixels, each from 1 to 16384, such as 1080x1920, not "
+         "99999x99999"},
+        {"# size 10by20\n",
+         "rec.txt:1: '# size' takes WIDTHxHEIGHT in pixels, each from 1 to 16384, such as 1080x1920, not 10by20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptParseResult r = ParseScript(c.text, "rec.txt");
+        EXPECT_FALSE(r.script.has_value());
+        EXPECT_EQ(r.error, c.error);
+    }
+    // The limits themselves are taken; a comment that only starts like a header is a comment.
+    ScriptParseResult r = ParseScript("# seed 0\n# dt 0.25\n# size 16384x1\n# size of the screen: 1x1\n", "rec.txt");
     ASSERT_TRUE(r.script) << r.error;
-    EXPECT_FALSE(r.script->header.seed);
-    EXPECT_FALSE(r.script->header.dt);
-    EXPECT_FALSE(r.script->header.size);
+    EXPECT_EQ(r.script->header.seed, 0u);
+    EXPECT_EQ(r.script->header.dt, 0.25f);
+    EXPECT_EQ(r.script->header.size, glm::ivec2(16384, 1));
+}
+
+TEST(HeadlessScript, TimesBeyondAnyFrameCountGiveTheLastFrame) {
+    EXPECT_EQ(FrameOfTime(kMaxRunSeconds, 0.001), 31536000000u);
+    EXPECT_EQ(FrameOfTime(1e300, 0.001), ~std::uint64_t{0});
+    EXPECT_EQ(FrameOfTime(-5.0, 0.02), 0u);
+    EXPECT_EQ(FrameOfTime(std::nan(""), 0.02), 0u);
 }
 
 TEST(HeadlessScript, RecordedLinesReadBackAsTheSameInputs) {

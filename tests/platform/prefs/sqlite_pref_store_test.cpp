@@ -46,21 +46,26 @@ TEST(SqlitePrefStore, ReopenKeepsEveryValue) {
     EXPECT_EQ(RawSql(dir.File("prefs.db"), "PRAGMA user_version"), "1");
 }
 
-TEST(SqlitePrefStore, FilesArePrivateToTheUser) {
-    TempDir dir;
-    WriteBytes(dir.File("prefs.db"), "");
-    ::chmod(dir.File("prefs.db").c_str(), 0644);
-    auto store = SqlitePrefStore::Open(dir.path());
+// A store the game creates is private, whatever the umask; a file it finds keeps the mode it has,
+// since it may be a link to a file elsewhere whose mode is not the game's to change.
+TEST(SqlitePrefStore, FilesItCreatesArePrivateToTheUser) {
+    TempDir fresh;
+    const mode_t saved = ::umask(0277);  // would leave the owner without write
+    auto store = SqlitePrefStore::Open(fresh.path());
+    ::umask(saved);
     ASSERT_NE(store, nullptr);
     store->SetInt("a", 1);
-    EXPECT_EQ(ModeOf(dir.File("prefs.db")), 0600);
-    EXPECT_EQ(ModeOf(dir.File("prefs.db-wal")), 0600);
-    EXPECT_EQ(ModeOf(dir.File("prefs.db-shm")), 0600);
-
-    TempDir fresh;
-    auto other = SqlitePrefStore::Open(fresh.path());
-    ASSERT_NE(other, nullptr);
     EXPECT_EQ(ModeOf(fresh.File("prefs.db")), 0600);
+    EXPECT_EQ(ModeOf(fresh.File("prefs.db-wal")), 0600);
+    EXPECT_EQ(ModeOf(fresh.File("prefs.db-shm")), 0600);
+
+    TempDir dir;
+    WriteBytes(dir.File("prefs.db"), "");
+    ::chmod(dir.File("prefs.db").c_str(), 0640);
+    auto found = SqlitePrefStore::Open(dir.path());
+    ASSERT_NE(found, nullptr);
+    found->SetInt("a", 1);
+    EXPECT_EQ(ModeOf(dir.File("prefs.db")), 0640);
 }
 
 // Sets live in the WAL; after Save the main file alone holds them. A copy of prefs.db without its
@@ -236,10 +241,13 @@ TEST(SqlitePrefStore, NoStoreWhenNoneCanBeCreated) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {dir.File("plain_file"),
-         "Preference store " + dir.File("plain_file") + "/prefs.db cannot be created (Not a directory)"},
-        {dir.File("missing"),
-         "Preference store " + dir.File("missing") + "/prefs.db cannot be created (No such file or directory)"},
+        {dir.File("plain_file"), "Preference store " + dir.File("plain_file") +
+                                     "/prefs.db cannot be created (Not a directory); check that the data directory " +
+                                     dir.File("plain_file") + " is a folder you can use"},
+        {dir.File("missing"), "Preference store " + dir.File("missing") +
+                                  "/prefs.db cannot be created (No such file or directory); check that the data "
+                                  "directory " +
+                                  dir.File("missing") + " is a folder you can use"},
     };
     for (const Case& c : cases) {
         ScopedLogCapture log;
