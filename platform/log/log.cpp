@@ -42,7 +42,7 @@ void StderrSink::Write(LogLevel level, std::string_view text) {
                  static_cast<int>(text.size()), text.data());
 }
 
-FileSink::FileSink(const std::string& path) : path_(path), file_(OpenOwnFileForAppend(path, &error_)) {}
+FileSink::FileSink(const std::string& path) : path_(path) { file_ = OpenOwnFileForAppend(path, &error_); }
 
 FileSink::~FileSink() {
     if (file_) std::fclose(file_);

@@ -193,13 +193,13 @@ Attempt CheckContent(sqlite3* db, const std::string& path, bool* fresh) {
 Attempt UseWal(sqlite3* db, const std::string& path, bool fresh) {
     std::vector<std::string> rows;
     int rc;
-    if ((rc = Run(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) return FailSqlite(db, path, rc);
+    const char* what = fresh ? "cannot be created" : "cannot be opened";
+    if ((rc = Run(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) return FailSqlite(db, path, rc, what);
     if (rows.size() != 1 || rows[0] != "wal") {
-        return Fail(db, Outcome::Failed,
-                    Sentence(path, "cannot be opened", "write-ahead log unavailable", 0, 0));
+        return Fail(db, Outcome::Failed, Sentence(path, what, "write-ahead log unavailable", 0, 0));
     }
     // See Sync() for why NORMAL is enough between saves.
-    if ((rc = Run(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return FailSqlite(db, path, rc);
+    if ((rc = Run(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return FailSqlite(db, path, rc, what);
     if (fresh) {
         // A new file, or one whose creation was cut short: the schema goes in as one transaction,
         // so a kill leaves either this state again or the complete version 1.
@@ -304,6 +304,8 @@ Attempt OpenFileItself(const std::string& path, bool* created) {
 Attempt TryOpen(const std::string& path) {
     std::string problem;
     if (!CheckCompanions(path, &problem)) return Fail(nullptr, Outcome::Failed, problem);
+    const bool hadWal = Exists(path + "-wal");
+    const bool hadShm = Exists(path + "-shm");
     bool created = false;
     Attempt file = OpenFileItself(path, &created);
     if (file.outcome != Outcome::Ok) return file;
@@ -334,11 +336,19 @@ Attempt TryOpen(const std::string& path) {
         attempt = CheckContent(db, path, &fresh);
         if (attempt.outcome == Outcome::Ok) attempt = UseWal(db, path, fresh);
     }
-    // A file made by this attempt that is still empty goes again: a failed start leaves the
-    // directory as it was found.
-    if (attempt.outcome != Outcome::Ok && created) {
+    // A failure that is not damage leaves the directory as it was found: what this attempt made
+    // goes again (a new store that is still empty, the log and index SQLite made for it). A log
+    // that holds anything is kept: it may be another program's.
+    if (attempt.outcome == Outcome::Failed) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path.c_str());
+        bool mainGone = false;
+        if (created && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            mainGone = ::unlink(path.c_str()) == 0;
+        const std::string wal = path + "-wal";
+        if (!hadWal && ::lstat(wal.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_size == 0 || mainGone))
+            ::unlink(wal.c_str());
+        const std::string shm = path + "-shm";
+        if (!hadShm && ::lstat(shm.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(shm.c_str());
     }
     return attempt;
 }
