@@ -168,9 +168,18 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view fileName) 
             result.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + problem;
             return result;
         };
-        // A NUL would cut the line short wherever it is shown; no script of ours has one.
-        if (line.find('\0') != std::string_view::npos)
-            return failed("the line holds a NUL byte, which no script has: " + Quoted(line));
+        // A NUL would cut the line short wherever it is shown, and other control bytes (a carriage
+        // return inside a name) would not read back from a record the same; no script has them.
+        for (const char ch : line) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == 0) return failed("the line holds a NUL byte, which no script has: " + Quoted(line));
+            if ((c < 0x20 && c != '\t') || c == 0x7f) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\x%02x", c);
+                return failed(std::string("the line holds the control byte ") + code + ", which no script has: " +
+                              Quoted(line));
+            }
+        }
 
         const std::size_t hash = line.find('#');
         if (hash != std::string_view::npos) {

@@ -128,7 +128,10 @@ TEST(HeadlessScript, MalformedLinesNameFileLineAndProblem) {
         {std::string("0 quit\n1 click Play\0Button # x", 30),
          "bad.txt:2: the line holds a NUL byte, which no script has: '1 click Play\\0Button # x'"},
         {std::string("\0", 1), "bad.txt:1: the line holds a NUL byte, which no script has: '\\0'"},
-        {"1 jump\x1b[2J", "bad.txt:1: unknown input 'jump\\x1b[2J' (press, move, release, pull, click, key or quit)"},
+        {"1 jump\x1b[2J", "bad.txt:1: the line holds the control byte \\x1b, which no script has: '1 jump\\x1b[2J'"},
+        // Found by fuzzing: a carriage return inside a name did not read back from a record.
+        {"0.04 click \xe7\r ", "bad.txt:1: the line holds the control byte \\x0d, which no script has: '0.04 click "
+                               "\xe7\\x0d '"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
