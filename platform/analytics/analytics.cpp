@@ -50,7 +50,10 @@ LocalAnalytics::LocalAnalytics(std::string path, const Clock& clock) : path_(std
 }
 
 LocalAnalytics::~LocalAnalytics() {
-    if (file_) std::fclose(file_);
+    if (file_ && std::fclose(file_) != 0 && !failing_) {
+        const int err = errno;
+        Log::Warning("Cannot write the analytics file " + path_ + " (" + std::strerror(err) + "); its last events are lost");
+    }
 }
 
 void LocalAnalytics::Record(std::string_view name, std::span<const AnalyticsParam> params) {

@@ -29,7 +29,7 @@ public:
 class Analytics {
 public:
     virtual ~Analytics() = default;
-    // Fire and forget: a failure to record is lost without notice.
+    // Fire and forget for the caller: a failure to record is the service's to report.
     void LogEvent(std::string_view name, std::span<const AnalyticsParam> params = {});
     void SetObserver(AnalyticsObserver* observer) { observer_ = observer; }
 

@@ -45,7 +45,9 @@ void StderrSink::Write(LogLevel level, std::string_view text) {
 FileSink::FileSink(const std::string& path) : path_(path) { file_ = OpenOwnFileForAppend(path, &error_); }
 
 FileSink::~FileSink() {
-    if (file_) std::fclose(file_);
+    if (file_ && std::fclose(file_) != 0 && !failing_)
+        std::fprintf(stderr, "[warning] Cannot write the log file %s (%s); its last lines are lost\n", path_.c_str(),
+                     std::strerror(errno));
 }
 
 void FileSink::Write(LogLevel level, std::string_view text) {

@@ -79,6 +79,8 @@ check "trace to a full disk" 2 "=tarvonix: cannot write the trace file /dev/full
 check "record to a full disk" 2 "=tarvonix: cannot write the record file /dev/full (No space left on device)" -- \
   "$bin" --headless --seconds 0.5 --data-dir "$work/h3" --record /dev/full
 same "the tools that only look" "$data" "$before"
+check "profile of a player with no data folder" 0 "" -- "$bin" profile --data-dir "$work/nobody-played"
+if [ -e "$work/nobody-played" ]; then bad "profile created the data folder"; else ok "profile created nothing"; fi
 
 # --- Inputs that are not backups
 head -c $((64 * 1024 * 1024 + 1)) /dev/zero > "$work/big.json" 2>/dev/null || truncate -s $((64 * 1024 * 1024 + 1)) "$work/big.json"
