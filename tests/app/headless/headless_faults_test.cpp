@@ -125,19 +125,18 @@ TEST_F(HeadlessFaultsTest, LinksInTheDataDirectoryAreNeverFollowed) {
     const RunResult r = headless::Run(Autoplay("d", 1));
     EXPECT_EQ(r.exitCode, 0) << r.error;
     const std::vector<std::string> warnings = LogLines(ReadAll(Path("d.jsonl")), "warning");
-    const std::string d = Path("d");
+    // The trace names the data directory $DATA from the start.
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "The log is not kept in a file: " + d + "/tarvonix.log is a symbolic link, which the game "
-                                                                    "never follows",
-                            "Analytics events are not kept: " + d + "/analytics.jsonl is a symbolic link, which the "
-                                                                    "game never follows",
-                            // The trace names the data directory $DATA once the run knows it.
+                            "The log is not kept in a file: $DATA/tarvonix.log is a symbolic link, which the game "
+                            "never follows",
+                            "Analytics events are not kept: $DATA/analytics.jsonl is a symbolic link, which the "
+                            "game never follows",
                             "Cannot save the record screenshot $DATA/new_record.jpg: $DATA/new_record.jpg is a "
                             "symbolic link, which the game never follows or replaces",
                         }));
     EXPECT_EQ(Snapshot(elsewhere.path()), targets);
     for (const char* name : {"tarvonix.log", "analytics.jsonl", "new_record.jpg", "new_record.jpg.tmp"})
-        EXPECT_TRUE(std::filesystem::is_symlink(d + "/" + name)) << name;
+        EXPECT_TRUE(std::filesystem::is_symlink(Path("d") + "/" + name)) << name;
 
     std::filesystem::create_directories(Path("s"));
     ASSERT_EQ(::symlink(target.c_str(), (Path("s") + "/prefs.db").c_str()), 0);
