@@ -16,6 +16,7 @@
 
 #include "engine/art/art_cache.h"
 #include "engine/art/svg_rasterizer.h"
+#include "app/ui_mockup.h"
 
 namespace app {
 
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "usage:\n"
     "  tarvonix art contact-sheet FILE [--assets DIR]   every picture under DIR/art on grey, named (PNG)\n"
     "  tarvonix art render SVG WIDTH HEIGHT FILE        one picture at that size (PNG)\n"
+    "  tarvonix art mockup SVG FILE [--assets DIR]      a screen mockup with the kit pictures it names (PNG)\n"
     "  tarvonix art cache [--height H] [--cache-dir DIR] [--threads N] [--all-backdrops]\n"
     "                                                   render (or load) what a start needs, timed\n";
 
@@ -76,6 +78,29 @@ int Render(int argc, char** argv) {
     const bool ok = WritePng(s, argv[5]);
     cairo_surface_destroy(s);
     return ok ? 0 : Fail(std::string("cannot write ") + argv[5]);
+}
+
+int Mockup(int argc, char** argv) {
+    std::string assets = TARVONIX_ASSETS_DIR;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc) {
+            assets = argv[++i];
+        } else {
+            args.emplace_back(argv[i]);
+        }
+    }
+    if (args.size() != 2) return Fail(std::string("mockup takes SVG FILE\n") + kUsage);
+    std::string svg, error;
+    if (!ComposeMockup(args[0], assets, &svg, &error)) return Fail(error);
+    engine::SvgSize size;
+    if (!engine::SvgIntrinsicSize(svg, &size, &error)) return Fail(args[0] + ": " + error);
+    engine::RasterImage image = engine::RasterizeSvg(svg, int(std::lround(size.width)), int(std::lround(size.height)), &error);
+    if (!image) return Fail(args[0] + ": " + error);
+    cairo_surface_t* s = ToSurface(image);
+    const bool ok = WritePng(s, args[1]);
+    cairo_surface_destroy(s);
+    return ok ? 0 : Fail("cannot write " + args[1]);
 }
 
 void Label(cairo_t* cr, double x, double y, double size, const std::string& text) {
@@ -242,7 +267,8 @@ bool FieldAtlas(const std::string& assetsDir, int screenHeight, engine::AtlasBui
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".svg") continue;
-        const std::string folder = it->path().parent_path().filename().string();
+        // By the folder under art/, so the kit's own subfolders stay out of the field too.
+        const std::string folder = fs::relative(it->path(), root).begin()->string();
         if (folder == "backdrops" || folder == "icon" || folder == "ui") continue;
         files.push_back(it->path());
     }
@@ -279,6 +305,7 @@ namespace {
 int RunArtTool(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "contact-sheet") == 0) return ContactSheet(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return Render(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "mockup") == 0) return Mockup(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "cache") == 0) return Cache(argc - 1, argv + 1);
     std::fputs(kUsage, argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
     return argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
