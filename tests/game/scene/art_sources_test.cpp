@@ -131,9 +131,8 @@ TEST(ArtSources, TheSceneNamesRealPictures) {
             EXPECT_GE(bg->tintColors.size(), 6u);
             for (const engine::Texture* t : bg->textures) paths.insert(t->image);
         }
-        // The heads-up display's stone icons; the menus' own kit lives under ui/.
-        if (auto* image = object->GetComponent<engine::Image>())
-            if (image->sprite && image->sprite->image.rfind("art/ui/", 0) != 0) add(image->sprite);
+        // The heads-up display's stone icons, the buttons and the tutorial's hand.
+        if (auto* image = object->GetComponent<engine::Image>()) add(image->sprite);
     }
     EXPECT_GE(paths.size(), 20u);
     for (const std::string& p : paths) EXPECT_TRUE(p.rfind("art/", 0) == 0 && fs::is_regular_file(kAssets / p)) << "assets/" << p;
