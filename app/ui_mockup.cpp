@@ -68,6 +68,15 @@ bool Inside(const fs::path& inner, const fs::path& root) {
 // along their edge, the middle both ways. Destination cuts fall on whole pixels so no seam shows.
 void Slice(pugi::xml_node group, const KitEntry& k, const std::string& data, double x, double y, double w, double h) {
     double l = k.left, t = k.top, r = k.right, b = k.bottom;
+    // A 3-slice has no middle one way: that way it scales as a whole.
+    if (k.left + k.right >= k.width) {
+        l = k.left * w / k.width;
+        r = w - l;
+    }
+    if (k.top + k.bottom >= k.height) {
+        t = k.top * h / k.height;
+        b = h - t;
+    }
     if (l + r > w) {
         const double f = w / (l + r);
         l *= f;
