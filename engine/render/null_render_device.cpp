@@ -1,5 +1,6 @@
 #include "engine/render/null_render_device.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -100,7 +101,10 @@ void NullRenderDevice::Draw(const DrawCall& call) {
     const bool badTexture = call.texture && !FindTexture(call.texture);
     const bool feedback = call.texture && currentTarget_ && call.texture == RenderTargetTexture(currentTarget_);
     const bool noGeometry = !call.vertices || call.vertexCount <= 0 || (call.indices && call.indexCount <= 0);
-    if (!inPass_ || badTexture || feedback || noGeometry) {
+    const bool badTarget = currentTarget_ && !FindTarget(currentTarget_);
+    const bool badIndex = !noGeometry && call.indices &&
+                          *std::max_element(call.indices, call.indices + call.indexCount) >= call.vertexCount;
+    if (!inPass_ || badTexture || feedback || noGeometry || badTarget || badIndex) {
         ++misuses_;
         return;
     }

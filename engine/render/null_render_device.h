@@ -37,7 +37,8 @@ public:
     int liveTextures() const;       // render targets' own textures included
     int liveRenderTargets() const;
     // Calls that broke the contract: a draw outside a pass, a pass begun inside another, an
-    // unknown handle, a draw that samples the target it draws into, a bad update rectangle.
+    // unknown handle, a draw that samples the target it draws into, a draw whose indices go past
+    // its vertices, a bad update rectangle.
     std::uint64_t misuses() const { return misuses_; }
     // The target of the pass now open (or of the last one), and the draws since it began.
     RenderTargetId currentTarget() const { return currentTarget_; }

@@ -2,7 +2,9 @@
 // over plain vertex data. The scene's renderer turns drawables into these calls; the GL backend
 // carries them out, the null backend only counts them. It knows nothing of game objects.
 // Main loop only. Every call with an unknown or zero handle does nothing (and returns a zero
-// handle or false); a backend never aborts on a bad handle.
+// handle or false); a backend never aborts on a bad handle. A refused draw (no pass, a bad
+// handle, no geometry, an index past its vertices, its pass's own target sampled) is not counted
+// in the stats.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +44,9 @@ struct TextureDesc {
 
 // One vertex of every pipeline: 24 bytes. Positions are in the space the call's transform takes
 // to clip space (world units for the world pass, canvas pixels for the UI, 0..1 for full-screen
-// quads). uv (0, 0) is the top-left texel of a texture's first row.
+// quads). uv (0, 0) is the top-left texel of a texture's first row. A render target's first row is
+// its bottom one (it is drawn with y up), so a full-screen quad samples a render target's texture
+// with uv equal to its 0..1 position.
 struct Vertex {
     glm::vec3 position{0.0f};
     glm::vec2 uv{0.0f};
@@ -62,7 +66,7 @@ struct DrawCall {
     TextureId texture;
     const Vertex* vertices = nullptr;
     int vertexCount = 0;
-    const std::uint16_t* indices = nullptr;  // triangles; null: the vertices are a triangle list
+    const std::uint16_t* indices = nullptr;  // triangles, each below vertexCount; null: a triangle list
     int indexCount = 0;
     glm::mat4 transform{1.0f};  // vertex position -> clip space
     glm::ivec4 scissor{0};      // x, y, width, height in target pixels from the bottom-left; width 0: none

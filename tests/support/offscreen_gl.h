@@ -1,0 +1,40 @@
+// An OpenGL 3.3 context with no display for tests: SDL's offscreen driver, a hidden drawable of
+// the asked size, and the GL drawing device on it. Tests that need pixels call Require() and
+// are skipped, with the reason, only when this machine cannot make such a context; under CI
+// (CI set in the environment) that is a failure instead, so a missing driver cannot hide.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/gl/gl_render_device.h"
+#include "platform/os/sdl/sdl_window.h"
+
+namespace test_support {
+
+struct OffscreenGl {
+    std::unique_ptr<platform::SdlWindow> window;   // declared first: outlives the device
+    std::unique_ptr<engine::GlRenderDevice> device;
+    std::string failure;                           // why there is no device
+
+    explicit OffscreenGl(glm::ivec2 size);
+    ~OffscreenGl();
+    OffscreenGl(const OffscreenGl&) = delete;
+    OffscreenGl& operator=(const OffscreenGl&) = delete;
+};
+
+// True when the context must exist for the suite to pass (CI).
+bool GlRequired();
+
+}  // namespace test_support
+
+// Inside a test: skips (or fails under CI) when gl has no device.
+#define TVX_REQUIRE_GL(gl)                                                                       \
+    do {                                                                                         \
+        if (!(gl).device) {                                                                      \
+            if (::test_support::GlRequired()) FAIL() << "no offscreen GL context: " << (gl).failure; \
+            GTEST_SKIP() << "no offscreen GL context on this machine: " << (gl).failure;         \
+        }                                                                                        \
+    } while (0)
