@@ -1,5 +1,8 @@
 #include "platform/os/sdl/sdl_window.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -33,6 +36,21 @@ void AskForContext() {
 #endif
 }
 
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] != '\0';
+}
+
+// Whether a desktop session could be there: an X display, a Wayland display named or at its
+// default socket, or a video driver chosen by hand. Asked before SDL starts, so a machine with
+// none gets our one sentence and not the libraries' own complaints.
+bool DisplayPossible() {
+    if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER")) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st{};
+    return runtime && runtime[0] == '/' && ::stat((std::string(runtime) + "/wayland-0").c_str(), &st) == 0;
+}
+
 }  // namespace
 
 bool IsOpenableUrl(std::string_view url) {
@@ -49,6 +67,10 @@ bool IsOpenableUrl(std::string_view url) {
 }
 
 WindowOpenResult SdlWindow::Open(const WindowOptions& options) {
+    if (!options.offscreen && !DisplayPossible()) {
+        Log::Info("Neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return Fail(WindowError::NoDisplay, std::string(kNoDisplayMessage));
+    }
     if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     // Touches arrive as touches; SDL's mouse copies of them are dropped by the translator.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -61,6 +83,13 @@ WindowOpenResult SdlWindow::Open(const WindowOptions& options) {
             return Fail(WindowError::Failed, "The offscreen video driver did not start (" + why + ").");
         }
         Log::Info("SDL found no display: " + why);
+        return Fail(WindowError::NoDisplay, std::string(kNoDisplayMessage));
+    }
+    // SDL falls back to drivers that show nothing; a window nobody sees is no display either,
+    // unless someone chose that driver by hand.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!options.offscreen && !Set("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+        Log::Info("SDL found no display, only its " + std::string(driver) + " driver");
         return Fail(WindowError::NoDisplay, std::string(kNoDisplayMessage));
     }
 

@@ -36,8 +36,10 @@ bool Overlaps(const WindowRect& a, const WindowRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// A window larger than the area keeps its top-left corner on it, so its title bar can be reached.
 WindowRect Centred(const WindowRect& area, glm::ivec2 size) {
-    return {area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y};
+    return {area.x + std::max(0, (area.width - size.x) / 2), area.y + std::max(0, (area.height - size.y) / 2), size.x,
+            size.y};
 }
 
 }  // namespace
