@@ -7,22 +7,12 @@
 
 namespace test_support {
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-// SDL unloads the GL driver when its video stops, and the driver's process-wide state (kept
-// until exit by design) then shows as leaks from an unknown module. Kept loaded, that state is
-// reachable from the driver's globals and is no leak; our own allocations are checked as ever.
-const bool kDriversPinned = [] {
+void KeepGlDriverLoaded() {
     for (const char* lib : {"libGLdispatch.so.0", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
                             "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
         dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     }
-    return true;
-}();
-#endif
-
-}  // namespace
+}
 
 bool GlRequired() {
     const char* ci = std::getenv("CI");
@@ -36,6 +26,7 @@ OffscreenGl::OffscreenGl(glm::ivec2 size) {
         return;
     }
     window = std::move(opened.window);
+    KeepGlDriverLoaded();
     device = engine::GlRenderDevice::Create(window->drawableSize(), &failure);
 }
 

@@ -28,6 +28,15 @@ struct OffscreenGl {
 // True when the context must exist for the suite to pass (CI).
 bool GlRequired();
 
+// SDL unloads the GL driver when its video stops, and the driver's process-wide state (kept
+// until exit by design) then shows in the sanitizer build as leaks from an unknown module. Kept
+// loaded, that state stays reachable from the driver's globals and is no leak; our own
+// allocations are checked as ever. Loads the driver's libraries when they are not yet loaded:
+// call it before a window that may fail to open (SDL loads and unloads the driver inside), or
+// after one that opened. A kept driver has read its environment (MESA_GL_VERSION_OVERRIDE) for
+// the rest of the process.
+void KeepGlDriverLoaded();
+
 }  // namespace test_support
 
 // Inside a test: skips (or fails under CI) when gl has no device.

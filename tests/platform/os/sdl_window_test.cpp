@@ -31,7 +31,10 @@ private:
 };
 
 WindowOpenResult OpenOffscreen(glm::ivec2 size, std::string statePath = {}) {
-    return SdlWindow::Open({.size = size, .offscreen = true, .vsync = false, .statePath = std::move(statePath)});
+    WindowOpenResult opened =
+        SdlWindow::Open({.size = size, .offscreen = true, .vsync = false, .statePath = std::move(statePath)});
+    test_support::KeepGlDriverLoaded();
+    return opened;
 }
 
 #define OPEN_OR_SKIP(result)                                                            \
@@ -98,6 +101,7 @@ TEST(SdlWindowTest, NoDisplayIsOneClearSentence) {
     ScopedUnsetEnv wayland("WAYLAND_DISPLAY");
     ScopedUnsetEnv driver("SDL_VIDEODRIVER");
     ScopedUnsetEnv runtime("XDG_RUNTIME_DIR");
+    test_support::KeepGlDriverLoaded();  // SDL's fallback driver loads and drops it
     // Nothing set at all, and an X display that is named but not there (SDL then falls back to
     // its drivers that show nothing).
     for (const char* x : {static_cast<const char*>(nullptr), ":1234"}) {
