@@ -172,6 +172,7 @@ void SdlWindow::ReadSizes() {
 void SdlWindow::RememberWindowedPlace() {
     const Uint32 flags = SDL_GetWindowFlags(window_);
     if (fullscreen_ || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
+    if (restoring_) return;  // still the fullscreen rectangle, on its way back
     SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
     SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
 }
@@ -187,6 +188,12 @@ void SdlWindow::SetFullscreen(bool on) {
         return;
     }
     fullscreen_ = on;
+    if (!on) {
+        // Without a window manager (Xvfb) nothing puts the window back; with one, this agrees.
+        restoring_ = true;
+        SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
 }
 
 bool SdlWindow::Handle(const SDL_Event& event, WindowEvent& out) {
@@ -197,6 +204,7 @@ bool SdlWindow::Handle(const SDL_Event& event, WindowEvent& out) {
         case EventTranslator::Result::SizeChanged: {
             const glm::ivec2 before = drawableSize_;
             ReadSizes();
+            if (!fullscreen_) restoring_ = false;  // the first new size after leaving fullscreen
             RememberWindowedPlace();
             if (drawableSize_ == before) return false;
             out = {.kind = WindowEvent::Kind::Resized, .size = drawableSize_};

@@ -123,6 +123,7 @@ private:
     int refreshRate_ = 60;
     int swapInterval_ = 0;
     bool fullscreen_ = false;
+    bool restoring_ = false;  // left fullscreen, the windowed size not back yet
     bool offscreen_ = false;
     std::string statePath_;
 };

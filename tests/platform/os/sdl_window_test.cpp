@@ -96,6 +96,36 @@ TEST(SdlWindowTest, ClosingKeepsThePlaceAndTheNextOpenUsesIt) {
     EXPECT_EQ(again.window->windowSize(), glm::ivec2(200, 300)) << "no size asked: the remembered one";
 }
 
+TEST(SdlWindowTest, FullscreenKeepsTheWindowedPlaceToReturnTo) {
+    TempDir dir;
+    const std::string path = dir.File("window.state");
+    {
+        WindowOpenResult opened = OpenOffscreen({200, 300}, path);
+        OPEN_OR_SKIP(opened);
+        SdlWindow& window = *opened.window;
+        const WindowRect windowed = window.state().rect;
+        window.ToggleFullscreen();
+        ASSERT_TRUE(window.fullscreen());
+        WindowEvent e;
+        while (window.PollEvent(e)) {
+        }
+        EXPECT_EQ(window.state(), (WindowState{windowed, true})) << "fullscreen remembers the windowed place";
+        window.ToggleFullscreen();
+        while (window.PollEvent(e)) {
+        }
+        EXPECT_FALSE(window.fullscreen());
+        EXPECT_EQ(window.windowSize(), glm::ivec2(200, 300)) << "back at the windowed size";
+        window.SetFullscreen(true);
+    }
+    const std::optional<WindowState> kept = LoadWindowState(path);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->fullscreen);
+    EXPECT_EQ(kept->rect.width, 200);
+    WindowOpenResult again = OpenOffscreen({0, 0}, path);
+    OPEN_OR_SKIP(again);
+    EXPECT_TRUE(again.window->fullscreen()) << "the next launch starts in fullscreen";
+}
+
 TEST(SdlWindowTest, NoDisplayIsOneClearSentence) {
     ScopedUnsetEnv display("DISPLAY");
     ScopedUnsetEnv wayland("WAYLAND_DISPLAY");
