@@ -49,7 +49,10 @@ enum Refusal : std::uint32_t {
     kBadIndex = 1u << 5,
     kBadTexture = 1u << 6,
     kBadRead = 1u << 7,
+    kNoSpaceForGeometry = 1u << 8,
 };
+
+constexpr std::size_t kNoSpace = ~std::size_t{0};
 
 std::string ShaderLog(GLuint shader, bool program) {
     GLint length = 0;
@@ -456,10 +459,9 @@ std::size_t GlRenderDevice::Stream(Ring& ring, const void* data, std::size_t byt
     void* dst = glMapBufferRange(ring.target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
                                  GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     CheckCall("glMapBufferRange", __LINE__);
-    if (dst) {
-        std::memcpy(dst, data, bytes);
-        TVX_GL(glUnmapBuffer(ring.target));
-    }
+    if (!dst) return kNoSpace;
+    std::memcpy(dst, data, bytes);
+    TVX_GL(glUnmapBuffer(ring.target));
     ring.head = offset + bytes;
     return offset;
 }
@@ -484,9 +486,12 @@ void GlRenderDevice::Draw(const DrawCall& call) {
     const std::size_t vertexOffset =
         Stream(vertices_, call.vertices, static_cast<std::size_t>(call.vertexCount) * sizeof(Vertex), sizeof(Vertex));
     std::size_t indexOffset = 0;
-    if (call.indices) {
+    if (call.indices && vertexOffset != kNoSpace) {
         indexOffset = Stream(indices_, call.indices, static_cast<std::size_t>(call.indexCount) * sizeof(std::uint16_t),
                              sizeof(std::uint16_t));
+    }
+    if (vertexOffset == kNoSpace || indexOffset == kNoSpace) {
+        return Refuse(kNoSpaceForGeometry, "a draw whose geometry could not be written to its buffer");
     }
 
     const auto index = static_cast<std::size_t>(call.pipeline);

@@ -114,7 +114,7 @@ private:
     const TargetSlot* FindTarget(RenderTargetId target) const;
     TextureId NewTexture(glm::ivec2 size, TextureFormat format, TextureFilter filter, bool mipmaps,
                          const void* pixels, bool ownedByTarget);
-    // Copies bytes into the ring and returns their offset there.
+    // Copies bytes into the ring and returns their offset there (all ones when GL would not map it).
     std::size_t Stream(Ring& ring, const void* data, std::size_t bytes, std::size_t align);
     void Refuse(std::uint32_t kind, const char* why);
     GLuint GenName(void (*gen)(GLsizei, GLuint*));
