@@ -1,16 +1,13 @@
 #include "platform/os/sdl/window_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/files/files.h"
+#include "platform/files/folder.h"
 #include "platform/log/log.h"
 
 namespace platform {
@@ -88,44 +85,48 @@ std::string DefaultWindowStatePath() {
     return {};
 }
 
+namespace {
+
+// The folder and the plain name of a state path.
+std::pair<std::string, std::string> Split(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+}  // namespace
+
 std::optional<WindowState> LoadWindowState(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            Log::Warning("The window state " + path + " cannot be read (" + std::strerror(errno) +
+    const auto [dir, name] = Split(path);
+    std::string error;
+    const std::unique_ptr<Folder> folder = Folder::Open(dir, false, &error);
+    if (!folder) return std::nullopt;  // no folder yet: the first launch
+    const FolderRead read = folder->Read(name, kMaxStateBytes);
+    std::optional<WindowState> state;
+    switch (read.status) {
+        case FolderRead::Status::Missing: return std::nullopt;
+        case FolderRead::Status::Error:
+            Log::Warning("The window state " + path + " cannot be read (" + read.error +
                          "); the window opens at its default place");
-        }
-        return std::nullopt;
+            return std::nullopt;
+        case FolderRead::Status::Ok:
+            state = ParseWindowState(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
+            break;
+        case FolderRead::Status::NotRegular:
+        case FolderRead::Status::TooLarge: break;
     }
-    struct stat st{};
-    std::string text;
-    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular) {
-        char buffer[kMaxStateBytes + 1];
-        std::size_t got = 0;
-        while (got < sizeof buffer) {
-            const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        text.assign(buffer, got);
-    }
-    ::close(fd);
-    std::optional<WindowState> state = regular ? ParseWindowState(text) : std::nullopt;
     if (!state) Log::Warning("The window state " + path + " is damaged; the window opens at its default place");
     return state;
 }
 
 bool SaveWindowState(const std::string& path, const WindowState& state) {
+    const auto [dir, name] = Split(path);
     std::string error;
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakePrivateDir(path.substr(0, slash), &error)) {
-        Log::Warning("The window state cannot be kept: " + error);
-        return false;
-    }
-    if (!WriteFileAtomic(path, FormatWindowState(state), &error)) {
-        Log::Warning("The window state cannot be kept: " + error);
+    const std::unique_ptr<Folder> folder = Folder::Open(dir, true, &error);
+    const std::string text = FormatWindowState(state);
+    if (!folder || !folder->WriteAtomic(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                        &error)) {
+        Log::Warning("The window state cannot be kept in " + path + ": " + error);
         return false;
     }
     return true;

@@ -42,10 +42,12 @@ std::optional<WindowState> ParseWindowState(std::string_view text);
 // ~/.local/state/tarvonix/window.state; empty when neither variable says where.
 std::string DefaultWindowStatePath();
 
-// Missing: nothing, silently. Damaged, a symlink, not a regular file or unreadable: nothing, and
-// one log line naming the file. Never follows a symlink.
+// Through a platform::Folder, so a symlink in the folder is never followed. Missing (or no folder
+// yet): nothing, silently. Damaged, a symlink, not a regular file, over 1 KiB or unreadable:
+// nothing, and one log line naming the file.
 std::optional<WindowState> LoadWindowState(const std::string& path);
-// Creates the folder (0700) and replaces the file atomically; a failure is logged and returned.
+// Creates the folder (0700) and replaces the file atomically (a symlink at the name is replaced,
+// its target untouched); a failure is logged and returned.
 bool SaveWindowState(const std::string& path, const WindowState& state);
 
 // Portrait 9:16, as tall as fits in a display's usable area with room for a title bar, never

@@ -125,18 +125,25 @@ TEST(WindowStateTest, SavingOverASymlinkReplacesTheLinkNotItsTarget) {
     const std::string target = dir.File("precious");
     WriteRaw(target, "keep me");
     ASSERT_EQ(::symlink(target.c_str(), dir.File("window.state").c_str()), 0);
-    ASSERT_EQ(::symlink(target.c_str(), dir.File("window.state.tmp").c_str()), 0);
     ScopedLogCapture log;
-    // The planted temporary link makes the write refuse rather than write through it.
-    EXPECT_FALSE(SaveWindowState(dir.File("window.state"), kSample));
-    EXPECT_EQ(ReadRaw(target), "keep me");
-    ASSERT_EQ(::unlink(dir.File("window.state.tmp").c_str()), 0);
     EXPECT_TRUE(SaveWindowState(dir.File("window.state"), kSample));
     EXPECT_EQ(ReadRaw(target), "keep me");
     struct stat st{};
     ASSERT_EQ(::lstat(dir.File("window.state").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(ParseWindowState(ReadRaw(dir.File("window.state"))), kSample);
+    EXPECT_EQ(LoadWindowState(dir.File("window.state")), kSample);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(WindowStateTest, AStateThatCannotBeWrittenIsReportedOnce) {
+    TempDir dir;
+    WriteRaw(dir.File("file"), "a file where the folder should be");
+    ScopedLogCapture log;
+    EXPECT_FALSE(SaveWindowState(dir.File("file/window.state"), kSample));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
+    EXPECT_TRUE(log.lines[0].text.starts_with("The window state cannot be kept in " + dir.File("file/window.state")))
+        << log.lines[0].text;
 }
 
 TEST(WindowStateTest, StatePathFollowsXdgStateHome) {
