@@ -15,6 +15,14 @@
 //
 // Debug builds check every GL call: through KHR_debug's synchronous output where the context
 // has it, otherwise with glGetError after each call; each error is logged with the call.
+//
+// The pipelines as GL draws them:
+//  - Blur takes five linear-filtered samples, which give the nine-tap Gaussian's picture; its
+//    source must be linear-filtered (render targets always are).
+//  - Text's outline dilates the coverage over two rings of sixteen samples at params.x and half
+//    of it; the glyph's quad and the atlas's padding must leave that many texels around it.
+//  - An R8 texture reads as (r, r, r, r): premultiplied white coverage, so Textured draws it too.
+//  - Textures clamp at their edges; a refused call is logged once per kind and counted.
 #pragma once
 
 #include <epoxy/gl.h>
