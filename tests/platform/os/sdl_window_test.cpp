@@ -76,6 +76,15 @@ TEST(SdlWindowTest, SdlEventsArriveTranslated) {
     EXPECT_EQ(second.kind, WindowEvent::Kind::CloseRequested);
     EXPECT_FALSE(window.PollEvent(none));
     EXPECT_FALSE(window.WaitEvent(none, 20)) << "nothing more arrives";
+
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = window.windowId();
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    WindowEvent woken;
+    ASSERT_TRUE(window.WaitEvent(woken, 5000)) << "a waiting loop wakes for the event";
+    EXPECT_EQ(woken.kind, WindowEvent::Kind::FocusLost);
 }
 
 TEST(SdlWindowTest, ClosingKeepsThePlaceAndTheNextOpenUsesIt) {
