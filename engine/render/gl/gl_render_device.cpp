@@ -121,15 +121,17 @@ void GlRenderDevice::DeleteName(void (*del)(GLsizei, const GLuint*), GLuint& nam
 
 bool GlRenderDevice::Init(glm::ivec2 screenSize, std::string* error) {
     screenSize_ = screenSize;
+    const auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "?");
+    };
     const int version = epoxy_gl_version();
     if (version < 33) {
-        const char* found = version > 0 ? reinterpret_cast<const char*>(glGetString(GL_VERSION)) : nullptr;
         *error = std::string("Tarvonix needs OpenGL 3.3, but the graphics driver offers ") +
-                 (found ? std::string("only OpenGL ") + found : std::string("no OpenGL context")) + ".";
+                 (version > 0 ? "only OpenGL " + text(GL_VERSION) : std::string("no OpenGL context")) + ".";
         return false;
     }
-    description_ = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
-                   reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    description_ = "OpenGL " + text(GL_VERSION) + ", " + text(GL_RENDERER);
     glGetError();  // a fresh context may carry a flag from whoever made it
 
 #ifndef NDEBUG
