@@ -7,16 +7,61 @@
 #include <sys/stat.h>
 
 #include "game/foundation/game_manager.h"
+#include "game/round/level_controller.h"
+#include "platform/ads/local_interstitial.h"
+#include "platform/ads/rewarded_video.h"
+#include "platform/games_service/local_games_service.h"
+#include "platform/http/http_client.h"
 #include "platform/os/os.h"
 #include "platform/prefs/sqlite_pref_store.h"
 
 namespace app {
+
+// The game's HTTP client as the interstitials see it: whether a request has come back with a
+// body, which is what the game's connectivity check counts as success.
+class ConnectivityWatch final : public platform::HttpClient {
+public:
+    explicit ConnectivityWatch(platform::HttpClient& inner) : inner_(inner) {}
+    void Get(const platform::HttpRequest& request, Done done) override {
+        inner_.Get(request, [online = online_, done = std::move(done)](const platform::HttpResult& result) {
+            if (result.bytes > 0) *online = true;
+            if (done) done(result);
+        });
+    }
+    bool online() const { return *online_; }
+
+private:
+    platform::HttpClient& inner_;
+    std::shared_ptr<bool> online_ = std::make_shared<bool>(false);  // answers may outlive the watch
+};
 
 namespace {
 
 bool IsDir(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<platform::GamesServiceEntry> Achievements() {
+    using game::GPSids;
+    return {
+        {std::string(GPSids::achievement_bulls_eye), "Bull's-eye"},
+        {std::string(GPSids::achievement_2_bulls_eyes_in_a_row), "2 bull's-eyes in a row"},
+        {std::string(GPSids::achievement_3_bulls_eyes_in_a_row), "3 bull's-eyes in a row"},
+        {std::string(GPSids::achievement_5_bulls_eyes_in_a_row), "5 bull's-eyes in a row"},
+        {std::string(GPSids::achievement_10_bulls_eyes_in_a_row), "10 bull's-eyes in a row"},
+        {std::string(GPSids::achievement_15_bulls_eyes_in_a_row), "15 bull's-eyes in a row"},
+    };
+}
+
+// The house ads: cards about the game's own modes and skins.
+std::vector<platform::HouseAd> HouseAds() {
+    return {
+        {"Protect the bunny", "Monsters crawl towards the bunny: stop every one of them.", "art/field/bunny_idle.svg"},
+        {"Beat the clock", "Sixty seconds, and every time bonus buys you more.", "art/field/bonus_clock.svg"},
+        {"New slingshots", "Spend 100 stars in the lottery and win a skin you do not have yet.",
+         "art/slingshot/skin0_frame.svg"},
+    };
 }
 
 }  // namespace
@@ -107,12 +152,68 @@ bool AppPlatform::Open(const AppOptions& options, std::string* error) {
     services_.appServices = appServices_.get();
     services_.mainLoop = &mainLoop_;
     services_.systemLanguage = options.language ? *options.language : platform::SystemLanguageCode();
+    if (options.onlineServices) OpenOnlineServices(options, *clock);
     return true;
 }
+
+void AppPlatform::OpenOnlineServices(const AppOptions& options, const platform::Clock& clock) {
+    const ServiceOptions& o = options.services;
+    cloudDir_ = o.cloudDir.empty() ? platform::JoinPath(services_.dataDir, "cloud") : o.cloudDir;
+    gamesService_ = std::make_unique<platform::LocalGamesService>(
+        platform::LocalGamesServiceSettings{.dataDir = services_.dataDir,
+                                            .cloudDir = cloudDir_,
+                                            .offline = o.offline,
+                                            // The login name would make runs differ between machines.
+                                            .userName = options.deterministic ? "Player" : "",
+                                            .achievements = Achievements()},
+        mainLoop_, clock);
+    rewardedVideo_ = std::make_unique<platform::LocalRewardedVideo>(mainLoop_);
+
+    // A run that must repeat reaches the network only when it names an address (a local server).
+    platform::HttpClient* http = nullptr;
+    if (options.deterministic && o.connectivityUrl.empty()) {
+        offline_ = std::make_unique<platform::OfflineHttpClient>(mainLoop_);
+        http = offline_.get();
+    } else {
+        curl_ = std::make_unique<platform::CurlHttpClient>(mainLoop_);
+        http = curl_.get();
+    }
+    connectivity_ = std::make_unique<ConnectivityWatch>(*http);
+    interstitialAds_ = std::make_unique<platform::LocalInterstitialAds>(
+        platform::LocalInterstitialSettings{.online = [watch = connectivity_.get()] { return watch->online(); },
+                                            .houseAds = HouseAds(),
+                                            .useWorkerThread = !options.deterministic},
+        mainLoop_, clock);
+
+    services_.gamesService = gamesService_.get();
+    services_.rewardedVideo = rewardedVideo_.get();
+    services_.interstitialAds = interstitialAds_.get();
+    services_.http = connectivity_.get();
+    services_.interstitialAdUnitId = o.adUnitId;
+    services_.videoAdsGameId = o.videoGameId;
+    services_.connectivityCheckUrl = o.connectivityUrl;
+}
+
+void AppPlatform::SetServiceObserver(platform::ServiceObserver* observer) {
+    if (gamesService_) gamesService_->SetObserver(observer);
+    if (rewardedVideo_) rewardedVideo_->SetObserver(observer);
+    if (interstitialAds_) interstitialAds_->SetObserver(observer);
+    if (curl_) curl_->SetObserver(observer);
+    if (offline_) offline_->SetObserver(observer);
+}
+
+AppPlatform::AppPlatform() = default;
 
 AppPlatform::~AppPlatform() {
     if (engine::Application::HasServices() && &engine::Application::services() == &services_)
         engine::Application::Install(nullptr);
+    // Before the main loop they post to; the interstitials after the HTTP watch they read.
+    interstitialAds_.reset();
+    connectivity_.reset();
+    curl_.reset();
+    offline_.reset();
+    rewardedVideo_.reset();
+    gamesService_.reset();
     appServices_.reset();
     if (fileSink_ && fileSink_->IsOpen()) platform::Log::Detach(fileSink_.get());
     if (attachedStderr_) platform::Log::Detach(attachedStderr_);

@@ -1,5 +1,7 @@
 // The platform services of one run of the executable: data directory, log file, preference
-// store, resources, clocks, analytics. Installed for the engine with Install().
+// store, resources, clocks, analytics and, for the game itself, the online services (games
+// service with saved games, rewarded video, interstitials, HTTP). Installed for the engine with
+// Install().
 #pragma once
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/service_options.h"
 #include "engine/core/application.h"
 #include "platform/analytics/analytics.h"
 #include "platform/clock/clock.h"
@@ -15,8 +18,19 @@
 #include "platform/log/log.h"
 #include "platform/loop/main_loop_queue.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/services/service_observer.h"
+
+namespace platform {
+class CurlHttpClient;
+class OfflineHttpClient;
+class LocalGamesService;
+class LocalInterstitialAds;
+class LocalRewardedVideo;
+}  // namespace platform
 
 namespace app {
+
+class ConnectivityWatch;
 
 struct AppOptions {
     std::string dataDir;                 // empty: the XDG default
@@ -29,6 +43,10 @@ struct AppOptions {
     // The tools that only look: no folder, log, analytics or store file is created or written;
     // a missing store reads as empty.
     bool readOnly = false;
+    // The game (not the tools): the online services. In a deterministic run they follow the
+    // frame loop, the user is "Player", and without a connectivity address there is no network.
+    bool onlineServices = false;
+    ServiceOptions services;
 };
 
 // Whether a language code is one of the game's thirteen.
@@ -50,6 +68,7 @@ class AppPlatform {
 public:
     // Fails with one clear sentence in *error when the data directory or store cannot be had.
     bool Open(const AppOptions& options, std::string* error);
+    AppPlatform();
     ~AppPlatform();
 
     void Install() { engine::Application::Install(&services_); }
@@ -58,6 +77,10 @@ public:
     const std::string& dataDir() const { return services_.dataDir; }
     platform::MainLoopQueue& mainLoop() { return mainLoop_; }
     platform::ManualClock* manualClock() { return manualClock_.get(); }
+    // The online services report every call and answer here (the trace's "service" lines).
+    void SetServiceObserver(platform::ServiceObserver* observer);
+    // The saved games' folder; empty without the online services.
+    const std::string& cloudDir() const { return cloudDir_; }
 
 private:
     engine::PlatformServices services_;
@@ -72,6 +95,16 @@ private:
     std::unique_ptr<platform::AppServices> appServices_;
     platform::MainLoopQueue mainLoop_;
     platform::LogSink* attachedStderr_ = nullptr;
+    // The online services post to the main loop: they go before it does (see the destructor).
+    std::unique_ptr<platform::LocalGamesService> gamesService_;
+    std::unique_ptr<platform::LocalRewardedVideo> rewardedVideo_;
+    std::unique_ptr<platform::LocalInterstitialAds> interstitialAds_;
+    std::unique_ptr<platform::CurlHttpClient> curl_;
+    std::unique_ptr<platform::OfflineHttpClient> offline_;
+    std::unique_ptr<ConnectivityWatch> connectivity_;
+    std::string cloudDir_;
+
+    void OpenOnlineServices(const AppOptions& options, const platform::Clock& clock);
 };
 
 // The assets folder: $TARVONIX_ASSETS, else next to the executable's folder, else the source tree.

@@ -13,6 +13,7 @@
 #include "app/headless/headless.h"
 #include "app/profile_tools.h"
 #include "app/save_data_tool.h"
+#include "app/service_options.h"
 #include "game/foundation/profile_values.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs_json.h"
@@ -53,6 +54,7 @@ struct Args {
 
 Args Parse(int argc, char** argv) {
     Args a;
+    const std::vector<std::string> words(argv, argv + argc);
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](std::string& out) {
@@ -74,6 +76,8 @@ Args Parse(int argc, char** argv) {
             std::string code;
             value(code);
             a.options.language = code;
+        } else if (std::size_t at = static_cast<std::size_t>(i); ParseServiceOption(words, at, a.options.services, a.error)) {
+            i = static_cast<int>(at);
         } else if (arg.size() > 1 && arg[0] == '-') {
             a.error = "unknown option " + std::string(arg);
         } else {
@@ -146,6 +150,8 @@ int RunCommand(int argc, char** argv) {
     if (!args.error.empty()) return Fail(args.error + " (see tarvonix --help)");
     if (args.help) {
         std::fputs(kHelp, stdout);
+        std::fputs("\noptions of the game's online services (also with --headless):\n", stdout);
+        std::fputs(kServiceOptionsHelp, stdout);
         return 0;
     }
     if (args.version) {

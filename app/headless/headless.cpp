@@ -101,6 +101,11 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
             o.autoplay = true;
             continue;
         }
+        std::string serviceError;
+        if (ParseServiceOption(args, i, o.services, serviceError)) {
+            if (!serviceError.empty()) return fail(serviceError);
+            continue;
+        }
         const bool known = arg == "--data-dir" || arg == "--lang" || arg == "--seed" || arg == "--size" ||
                            arg == "--dt" || arg == "--script" || arg == "--skill" || arg == "--rounds" ||
                            arg == "--seconds" || arg == "--trace" || arg == "--record" || arg == "--replay";
@@ -389,8 +394,12 @@ RunResult HeadlessRun::Execute() {
     appOptions.quietInfo = true;  // the whole log is in the trace and the log file
     // Known before the store opens: a damaged store's line names its folder as $DATA too.
     appOptions.onDataDir = [this](const std::string& dir) { observer_->SetDataDir(dir); };
+    appOptions.onlineServices = true;
+    appOptions.services = options_.services;
     std::string error;
     if (!platformServices.Open(appOptions, &error)) return cannot(error);
+    observer_->SetCloudDir(platformServices.cloudDir());
+    platformServices.SetServiceObserver(observer_.get());
     platformServices.Install();
     platform::ManualClock& clock = *platformServices.manualClock();
     const std::int64_t startTicks = clock.NowTicks();
@@ -573,6 +582,8 @@ int RunHeadless(int argc, char** argv) {
     headless::OptionsResult parsed = headless::ParseHeadlessOptions(args);
     if (parsed.help) {
         std::fputs(headless::kHeadlessHelp, stdout);
+        std::fputs("\nThe online services (every answer follows the frame loop; the user is \"Player\"):\n", stdout);
+        std::fputs(kServiceOptionsHelp, stdout);
         return 0;
     }
     if (!parsed.options) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/service_options.h"
+
 namespace app::headless {
 
 struct HeadlessOptions {
@@ -24,6 +26,7 @@ struct HeadlessOptions {
     std::string recordPath;
     bool autoplay = false;
     float skill = 0.8f;
+    ServiceOptions services;
     std::optional<int> rounds;
     std::optional<double> seconds;
     // A run that --rounds alone ends stops here at the latest, in case the rounds never end.

@@ -143,24 +143,61 @@ bool IsStampAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+std::string_view RunObserver::Redacted(std::string_view text) {
+    // The folders and the wall clock differ from run to run; the log file keeps them as they are.
+    const auto at = [&](const std::string& folder, std::size_t i) {
+        return !folder.empty() && text.substr(i, folder.size()) == folder;
+    };
+    redacted_.clear();
+    bool changed = false;
+    for (std::size_t i = 0; i < text.size();) {
+        // The cloud folder first: by default it lies inside the data directory.
+        if (at(cloudDir_, i)) {
+            redacted_ += "$CLOUD";
+            i += cloudDir_.size();
+        } else if (at(dataDir_, i)) {
+            redacted_ += "$DATA";
+            i += dataDir_.size();
+        } else if (IsStampAt(text, i)) {
+            redacted_ += "$STAMP";
+            i += 16;
+        } else {
+            redacted_ += text[i++];
+            continue;
+        }
+        changed = true;
+    }
+    return changed ? std::string_view(redacted_) : text;
+}
+
+void RunObserver::OnService(const platform::ServiceReport& report) {
+    if (!trace_) return;
+    std::string fields = "{";
+    for (std::size_t i = 0; i < report.fields.size(); ++i) {
+        const platform::ServiceField& field = report.fields[i];
+        if (i) fields += ',';
+        TraceWriter::AppendString(fields, field.name);
+        fields += ':';
+        if (const auto* whole = std::get_if<std::int64_t>(&field.value))
+            fields += std::to_string(*whole);
+        else if (const auto* number = std::get_if<double>(&field.value))
+            TraceWriter::AppendNumber(fields, *number);
+        else if (const auto* flag = std::get_if<bool>(&field.value))
+            fields += *flag ? "true" : "false";
+        else
+            TraceWriter::AppendString(fields, Redacted(std::get<std::string_view>(field.value)));
+    }
+    fields += '}';
+    trace_->Begin("service").String("service", report.service).String("op", report.op);
+    if (report.ok) trace_->Bool("ok", *report.ok);
+    trace_->Raw("fields", fields).End();
+}
+
 void RunObserver::Write(platform::LogLevel level, std::string_view text) {
     if (level == platform::LogLevel::Error) ++stats_.errors;
     if (level == platform::LogLevel::Warning) ++stats_.warnings;
     if (!trace_) return;
-    // The folder and the wall clock differ from run to run; the log file keeps them as they are.
-    std::string replaced;
-    for (std::size_t i = 0; i < text.size();) {
-        if (!dataDir_.empty() && text.substr(i, dataDir_.size()) == dataDir_) {
-            replaced += "$DATA";
-            i += dataDir_.size();
-        } else if (IsStampAt(text, i)) {
-            replaced += "$STAMP";
-            i += 16;
-        } else {
-            replaced += text[i++];
-        }
-    }
-    trace_->Begin("log").String("level", platform::LevelName(level)).String("text", replaced).End();
+    trace_->Begin("log").String("level", platform::LevelName(level)).String("text", Redacted(text)).End();
 }
 
 }  // namespace app::headless

@@ -15,6 +15,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/log/log.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/services/service_observer.h"
 
 namespace app::headless {
 
@@ -41,6 +42,7 @@ class RunObserver final : public game::GameTraceSink,
                           public game::SoundObserver,
                           public platform::PrefObserver,
                           public platform::AnalyticsObserver,
+                          public platform::ServiceObserver,
                           public platform::LogSink {
 public:
     // trace may be null: then only the counts are kept. dataDir, when not empty, is written as
@@ -48,6 +50,8 @@ public:
     RunObserver(TraceWriter* trace, std::string dataDir) : trace_(trace), dataDir_(std::move(dataDir)) {}
 
     void SetDataDir(std::string dataDir) { dataDir_ = std::move(dataDir); }
+    // Written as "$CLOUD" in the services' texts, as the data directory is "$DATA".
+    void SetCloudDir(std::string cloudDir) { cloudDir_ = std::move(cloudDir); }
     RunStats& stats() { return stats_; }
     const RunStats& stats() const { return stats_; }
     TraceWriter* trace() { return trace_; }
@@ -78,12 +82,20 @@ public:
     void OnPrefFlush() override;
     // platform::AnalyticsObserver
     void OnAnalyticsEvent(std::string_view name, std::span<const platform::AnalyticsParam> params) override;
+    // platform::ServiceObserver
+    void OnService(const platform::ServiceReport& report) override;
     // platform::LogSink
     void Write(platform::LogLevel level, std::string_view text) override;
 
 private:
+    // The text with this run's folders and wall-clock stamps replaced by their names ($CLOUD,
+    // $DATA, $STAMP); `text` itself when none occurs.
+    std::string_view Redacted(std::string_view text);
+
     TraceWriter* trace_;
     std::string dataDir_;
+    std::string cloudDir_;
+    std::string redacted_;
     RunStats stats_;
     std::string scratch_;
 };

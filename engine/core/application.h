@@ -1,6 +1,6 @@
 // What the engine offers every component about the application: the platform services the
 // app installed (preference store, resources, data directory, clocks, analytics, main-loop
-// queue), the active scene, and quitting.
+// queue, the online services and their configuration), the active scene, and quitting.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ class Analytics;
 class AppServices;
 class MainLoopQueue;
 class GamesService;
+class InterstitialAds;
+class RewardedVideo;
+class HttpClient;
 }  // namespace platform
 
 namespace engine {
@@ -28,7 +31,14 @@ struct PlatformServices {
     platform::Analytics* analytics = nullptr;
     platform::AppServices* appServices = nullptr;
     platform::MainLoopQueue* mainLoop = nullptr;
-    platform::GamesService* gamesService = nullptr;  // the online games service client, once signed in
+    platform::GamesService* gamesService = nullptr;  // the online games service client
+    platform::InterstitialAds* interstitialAds = nullptr;
+    platform::RewardedVideo* rewardedVideo = nullptr;
+    platform::HttpClient* http = nullptr;
+    // The online services' configuration from the app's settings; empty: the game's default.
+    std::string interstitialAdUnitId;
+    std::string videoAdsGameId;
+    std::string connectivityCheckUrl;
     std::string dataDir;
     std::string systemLanguage = "en";  // two-letter code of the user's locale
     std::optional<std::uint32_t> seed;  // the random generator's seed instead of the clock (--seed)

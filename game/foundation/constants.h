@@ -122,6 +122,8 @@ struct Constants {
     // services are local stand-ins, so these only name things; none is a secret.
     static constexpr std::string_view ADMOB_INTERSTITIAL_ID = "tarvonix-local-interstitial";
     static constexpr std::string_view VIDEO_ADS_GAME_ID = "tarvonix-local-video";
+    // A public site that always answers with a page: any body means the network is there.
+    static constexpr std::string_view CONNECTIVITY_CHECK_URL = "https://example.com/";
     static constexpr std::string_view APP_GOOGLE_PLAY_ID = "com.tarvonix.slingshot";
     static constexpr std::string_view APP_GOOGLE_PLAY_URL = "https://tarvonix.example/play";
     static constexpr std::string_view APP_PRIVACY_URL = "https://tarvonix.example/privacy";

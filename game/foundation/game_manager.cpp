@@ -11,6 +11,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "game/foundation/game_trace.h"
 #include "game/foundation/int_array_encoding.h"
+#include "game/services/gpg_cloud_save_system.h"
 #include "game/services/messages.h"
 #include "platform/analytics/analytics.h"
 #include "platform/clock/clock.h"
@@ -70,7 +71,7 @@ void GameManager::Initialize() {
     Random::InitState(services.seed.value_or(clockSeed));
     instance->LoadPlayerPerfs();
     instance->InitFirebase();
-    // The advertising set-up with its connectivity check starts here once the ad service is in.
+    instance->InitAds(true);
 }
 
 void GameManager::LoadPlayerPerfs() {
@@ -170,7 +171,7 @@ void GameManager::SaveSkins() { Prefs().SetString(SKINS_ID_ARRAY, EncodeIntArray
 void GameManager::SetConsent(int val) {
     consent = val;
     Prefs().SetInt(CONSENT, val);
-    // A fresh interstitial request follows here once the ad service is in, so the answer applies.
+    RequestAdMobInterstitial();  // the answer applies to the next ad at once
 }
 
 void GameManager::SetSfxVolume(bool on) {
@@ -307,6 +308,12 @@ void GameManager::InitFirebase() {
             platform::Log::Error("Could not resolve all Firebase dependencies: " +
                                  std::string(platform::DependencyStatusName(status)));
     });
+}
+
+GameManager::~GameManager() {
+    // The save system lives as long as the application, which is this manager's life; answers
+    // still on their way find it gone.
+    GPG_CloudSaveSystem::Release(this);
 }
 
 void GameManager::OnApplicationQuit() {

@@ -1,8 +1,11 @@
 // The application-wide game manager: the player profile in memory and in the preference
-// store, the language and its texts, and the start-up of the services.
+// store, the language and its texts, the start-up of the services, the interstitial's life
+// cycle with the connectivity check, and the glue between the cloud save and the profile.
 #pragma once
 
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,12 +13,16 @@
 #include <vector>
 
 #include "game/foundation/common.h"
+#include "platform/ads/interstitial.h"
 
 namespace engine {
 class AudioMixer;
 }
 
 namespace game {
+
+class GPG_CloudSaveSystem;
+class SaveGameData;
 
 class GameManager : public Component {
 public:
@@ -73,6 +80,32 @@ public:
 
     void InitFirebase();
 
+    // Advertising, consent and connectivity (game_manager_ads.cpp).
+    static constexpr std::string_view AD_LOG_TAG = "============== TARVONIX ==============::: ";
+    static constexpr float CONNECTIVITY_RETRY_SECONDS = 2.0f;
+    void InitAds(bool checkInternet);
+    Sequence CheckInternetConnection();
+    void RequestAdMobInterstitial();
+    void LoadInterstitial();
+    void ShowInterstitial();
+    void ShowADMobInterstitial();
+    void NoInterstitial();
+    void HandleOnInterLoaded(platform::InterstitialAd* sender);
+    void HandleOnInterFailedToLoad(platform::InterstitialAd* sender, std::string_view message);
+    void HandleOnInterOpened(platform::InterstitialAd* sender);
+    void HandleOnInterClosed(platform::InterstitialAd* sender);
+    void HandleOnInterLeavingApplication(platform::InterstitialAd* sender);
+
+    // Cloud save (game_manager_cloud.cpp). Until InitSaveSystem, after the first successful
+    // sign-in, every cloud operation does nothing.
+    void InitSaveSystem();
+    void SaveGameToGPGCloud();
+    void ProcessDataFromGPCloud(const SaveGameData& record);
+    void LoadSavedGame();
+    void ShowSavedGames();
+    void DeleteSavedGame();
+
+    ~GameManager() override;
     void OnApplicationQuit() override;
 
     static inline const std::string defaultLang = "en";
@@ -100,6 +133,9 @@ public:
     int skins_count = 0;
     float sfxVolume = 0.0f;
     int consent = Constants::CONSENT_NOT_SET;
+    std::unique_ptr<platform::InterstitialAd> interstitial;
+    std::optional<platform::AdRequest> request;
+    GPG_CloudSaveSystem* gpgSaveSystem = nullptr;
 
 private:
     bool ParseMessages(std::string_view code, std::unordered_map<int, std::string>& into, bool warnDuplicates);

@@ -165,6 +165,19 @@ void CurlHttpClient::Run() {
     }
 }
 
+void OfflineHttpClient::Get(const HttpRequest& request, Done done) {
+    reporter_.Call("Get", {{"url", request.url}});
+    poster_.Post([this, done = std::move(done)] {
+        HttpResult result;
+        result.error = error_;
+        reporter_.Answer("Get", false, {{"completed", false},
+                                        {"status", std::int64_t{0}},
+                                        {"bytes", std::int64_t{0}},
+                                        {"error", result.error}});
+        if (done) done(result);
+    });
+}
+
 void ScriptedHttpClient::Get(const HttpRequest& request, Done done) {
     reporter_.Call("Get", {{"url", request.url}});
     requests.push_back(request);

@@ -80,6 +80,21 @@ private:
     std::thread worker_;
 };
 
+// A machine without a network, for runs that must repeat: every request fails at the next drain
+// of the main loop with `error`, and nothing is sent anywhere.
+class OfflineHttpClient final : public HttpClient {
+public:
+    explicit OfflineHttpClient(MainLoopQueue& queue, std::string error = "no network in this run")
+        : poster_(queue), error_(std::move(error)) {}
+    void Get(const HttpRequest& request, Done done) override;
+    void SetObserver(ServiceObserver* observer) { reporter_.SetObserver(observer); }
+
+private:
+    MainLoopPoster poster_;
+    std::string error_;
+    ServiceReporter reporter_{"http"};
+};
+
 // Every request is kept; each answers the next scripted result (or `fallback`) with the
 // scripted delivery.
 class ScriptedHttpClient final : public HttpClient {

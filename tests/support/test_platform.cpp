@@ -15,10 +15,16 @@ TestPlatform::TestPlatform(std::string resourcesRoot) : resources(std::move(reso
     services.resources = &resources;
     services.clock = &clock;
     services.analytics = &analytics;
+    services.mainLoop = &mainLoop;
     services.dataDir = "/nonexistent/tarvonix-test-data";  // nothing here may write files
     engine::Application::Install(&services);
     engine::Application::ResetQuit();
+    MakeScene();
+}
+
+void TestPlatform::MakeScene() {
     scene_ = std::make_unique<engine::Scene>();
+    scene_->onFrameStart = [this] { mainLoop.Drain(); };
     engine::Application::SetActiveScene(scene_.get());
 }
 
@@ -31,8 +37,7 @@ TestPlatform::~TestPlatform() {
 
 engine::Scene& TestPlatform::Relaunch() {
     scene_.reset();
-    scene_ = std::make_unique<engine::Scene>();
-    engine::Application::SetActiveScene(scene_.get());
+    MakeScene();
     return *scene_;
 }
 

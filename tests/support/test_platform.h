@@ -1,6 +1,7 @@
 // The app's platform as tests need it: a memory preference store, the assets folder (or a
-// scratch folder), a manual clock and null analytics installed for the engine, and one active
-// scene that can be replaced to play the next launch on the same store.
+// scratch folder), a manual clock, null analytics and a main-loop queue (drained at the start of
+// each frame) installed for the engine, and one active scene that can be replaced to play the
+// next launch on the same store. Online services are left out; a test installs its doubles.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
 #include "platform/log/log.h"
+#include "platform/loop/main_loop_queue.h"
 #include "platform/prefs/pref_store.h"
 
 namespace test_support {
@@ -40,9 +42,12 @@ public:
     platform::Resources resources;
     platform::ManualClock clock{DefaultTicks()};
     platform::NullAnalytics analytics;
+    platform::MainLoopQueue mainLoop;  // outlives every scene and the services a test adds after it
     engine::PlatformServices services;
 
 private:
+    void MakeScene();
+
     std::unique_ptr<engine::Scene> scene_;
 };
 
