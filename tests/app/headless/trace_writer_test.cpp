@@ -104,6 +104,32 @@ TEST_F(TraceLines, LogLinesAreEscapedAndTheDataDirIsNamedOneWay) {
     EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"error\",\"text\":\"$DATA and $DATA\"}\n");
 }
 
+TEST_F(TraceLines, ServiceReportsCarryTheirFieldsAndNameTheFoldersOneWay) {
+    observer.SetCloudDir("/tmp/data dir/cloud");
+    const platform::ServiceField call[] = {{"adUnit", std::string_view("unit-1")}, {"npa", std::string_view("1")}};
+    observer.OnService({"interstitial", "LoadAd", std::nullopt, call});
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"service\",\"service\":\"interstitial\",\"op\":\"LoadAd\","
+              "\"fields\":{\"adUnit\":\"unit-1\",\"npa\":\"1\"}}\n");
+    const platform::ServiceField answer[] = {{"bytes", std::int64_t{-3}},
+                                             {"progress", 12.5},
+                                             {"create", true},
+                                             {"error", std::string_view("cannot open /tmp/data dir/cloud/x in /tmp/data dir")}};
+    observer.OnService({"saved_games", "Open", false, answer});
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"service\",\"service\":\"saved_games\",\"op\":\"Open\",\"ok\":false,"
+              "\"fields\":{\"bytes\":-3,\"progress\":12.5000,\"create\":true,\"error\":\"cannot open $CLOUD/x in "
+              "$DATA\"}}\n");
+    observer.OnService({"video", "Initialize", true, {}});
+    EXPECT_EQ(Only(),
+              "{\"t\":1.2500,\"f\":75,\"kind\":\"service\",\"service\":\"video\",\"op\":\"Initialize\",\"ok\":true,"
+              "\"fields\":{}}\n");
+    // A cloud folder of its own, outside the data directory, is named apart from it.
+    observer.SetCloudDir("/srv/sync");
+    observer.Write(platform::LogLevel::Warning, "/srv/sync/a and /tmp/data dir/b");
+    EXPECT_EQ(Only(), "{\"t\":1.2500,\"f\":75,\"kind\":\"log\",\"level\":\"warning\",\"text\":\"$CLOUD/a and $DATA/b\"}\n");
+}
+
 TEST_F(TraceLines, TimeAndFrameFollowSetFrame) {
     writer.SetFrame(0, 0.0);
     observer.OnPrefFlush();

@@ -1,5 +1,7 @@
 // A tiny HTTP server on 127.0.0.1 for the HTTP client's tests: a thread of the test serves one
-// connection at a time, each with the next scripted reply (the last one repeats).
+// connection at a time, each with the next scripted reply (the last one repeats). A held reply
+// waits for the test's Release() before its delay, so a test can answer at a moment of its own
+// clock (the game's time) rather than the wall clock's.
 #pragma once
 
 #include <arpa/inet.h>
@@ -27,6 +29,7 @@ struct Reply {
     Kind kind = Kind::Respond;
     int delayMs = 0;
     std::string response;
+    bool held = false;  // waits for Release() once the request has arrived
 };
 
 inline Reply Ok(std::string body, int delayMs = 0) {
@@ -48,6 +51,7 @@ public:
         ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &length);
         port_ = ntohs(addr.sin_port);
         ::pipe2(stop_, O_CLOEXEC);
+        ::pipe2(release_, O_CLOEXEC);
         thread_ = std::thread([this] { Serve(); });
     }
     ~LoopbackServer() {
@@ -57,6 +61,8 @@ public:
         ::close(listen_);
         ::close(stop_[0]);
         ::close(stop_[1]);
+        ::close(release_[0]);
+        ::close(release_[1]);
     }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -64,6 +70,13 @@ public:
     int port() const { return port_; }
     std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int connections() const { return connections_; }
+    // Lets the next held reply go (one release per held reply; early releases are kept).
+    void Release() {
+        const char byte = 0;
+        (void)!::write(release_[1], &byte, 1);
+    }
+    // Requests whose whole head has arrived.
+    int requestsRead() const { return requestsRead_; }
     // The first line of each request served, in order.
     std::vector<std::string> requestLines() const {
         std::lock_guard lock(mutex_);
@@ -101,6 +114,11 @@ private:
                 std::lock_guard lock(mutex_);
                 requestLines_.push_back(head.substr(0, head.find("\r\n")));
             }
+            ++requestsRead_;
+            if (reply.held) {
+                char released = 0;
+                if (WaitFor(release_[0], -1)) (void)!::read(release_[0], &released, 1);
+            }
             if (reply.delayMs > 0) WaitFor(-1, reply.delayMs);
             if (reply.kind == Reply::Kind::Respond && !Stopping()) {
                 std::size_t sent = 0;
@@ -123,7 +141,9 @@ private:
     int listen_ = -1;
     int port_ = 0;
     int stop_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
     std::atomic<int> connections_{0};
+    std::atomic<int> requestsRead_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> requestLines_;
     std::thread thread_;

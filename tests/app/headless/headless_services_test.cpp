@@ -1,0 +1,180 @@
+// The online services in a headless run: their options, the trace's "service" lines of a run
+// without network (the same bytes every time), and a run pointed at a server on loopback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless/headless.h"
+#include "app/service_options.h"
+#include "engine/render/screen.h"
+#include "tests/platform/http/loopback_server.h"
+#include "tests/support/test_platform.h"
+
+namespace app::headless {
+namespace {
+
+using nlohmann::json;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<json> ServiceLines(const std::string& trace, const std::string& service) {
+    std::vector<json> out;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        json j = json::parse(line);
+        if (j["kind"] == "service" && j["service"] == service) out.push_back(std::move(j));
+    }
+    return out;
+}
+
+OptionsResult Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tarvonix", "--headless"});
+    return ParseHeadlessOptions(args);
+}
+
+TEST(ServiceOptionsTest, AreReadAlongTheHeadlessOnes) {
+    const OptionsResult ok = Parse({"--seconds", "1", "--offline", "--cloud-dir", "/sync/tarvonix", "--connectivity-url",
+                                    "http://127.0.0.1:8080/check", "--ad-unit", "unit-7", "--video-game-id", "game-9"});
+    ASSERT_TRUE(ok.options) << ok.error;
+    const ServiceOptions& s = ok.options->services;
+    EXPECT_TRUE(s.offline);
+    EXPECT_EQ(s.cloudDir, "/sync/tarvonix");
+    EXPECT_EQ(s.connectivityUrl, "http://127.0.0.1:8080/check");
+    EXPECT_EQ(s.adUnitId, "unit-7");
+    EXPECT_EQ(s.videoGameId, "game-9");
+    const OptionsResult defaults = Parse({});
+    ASSERT_TRUE(defaults.options);
+    EXPECT_FALSE(defaults.options->services.offline);
+    EXPECT_TRUE(defaults.options->services.cloudDir.empty());
+    EXPECT_TRUE(defaults.options->services.connectivityUrl.empty());
+
+    struct Bad {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Bad> bad = {
+        {{"--cloud-dir"}, "--cloud-dir needs a value"},
+        {{"--cloud-dir", ""}, "--cloud-dir needs a value that is not empty"},
+        {{"--connectivity-url", "http://example.com/"},
+         "--connectivity-url cannot be http://example.com/: plain http is only for this machine (localhost, "
+         "127.x.x.x, [::1]); use https"},
+        {{"--connectivity-url", "http://127.0.0.1.example.com/"},
+         "--connectivity-url cannot be http://127.0.0.1.example.com/: plain http is only for this machine (localhost, "
+         "127.x.x.x, [::1]); use https"},
+        {{"--connectivity-url", "ftp://example.com/"},
+         "--connectivity-url cannot be ftp://example.com/: it is neither https nor http"},
+        {{"--connectivity-url", "example.com"},
+         "--connectivity-url cannot be example.com: it is not an address such as https://example.com/"},
+        {{"--connectivity-url", "https://me:secret@example.com/"},
+         "--connectivity-url cannot be https://me:secret@example.com/: it carries a user name or password"},
+        {{"--connectivity-url", "https:///path"}, "--connectivity-url cannot be https:///path: it names no host"},
+    };
+    for (const Bad& b : bad) {
+        const OptionsResult r = Parse(b.args);
+        EXPECT_FALSE(r.options) << b.error;
+        EXPECT_EQ(r.error, b.error);
+    }
+}
+
+TEST(ServiceOptionsTest, PlainHttpOnlyToThisMachine) {
+    struct Case {
+        const char* url;
+        bool usable;
+    };
+    for (const Case& c : std::vector<Case>{{"https://example.com/", true},
+                                           {"HTTPS://Example.com:443/x?y", true},
+                                           {"http://localhost:9/", true},
+                                           {"http://LOCALHOST/", true},
+                                           {"http://127.0.0.1/", true},
+                                           {"http://127.200.3.4:80", true},
+                                           {"http://[::1]:8080/", true},
+                                           {"http://128.0.0.1/", false},
+                                           {"http://localhost.example.com/", false},
+                                           {"http://[::2]/", false},
+                                           {"http://10.0.0.1/", false}}) {
+        EXPECT_EQ(IsUsableConnectivityUrl(c.url, nullptr), c.usable) << c.url;
+    }
+}
+
+class HeadlessServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        width_ = engine::Screen::width;
+        height_ = engine::Screen::height;
+    }
+    void TearDown() override {
+        engine::Screen::width = width_;
+        engine::Screen::height = height_;
+    }
+    std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
+    std::string Run(const std::string& name, ServiceOptions services, double seconds = 7.0) {
+        HeadlessOptions o;
+        o.dataDir = Path(name);
+        o.seed = 4;
+        o.autoplay = true;
+        o.seconds = seconds;
+        o.tracePath = Path(name + ".jsonl");
+        o.services = std::move(services);
+        const RunResult r = headless::Run(o);
+        EXPECT_EQ(r.exitCode, 0) << r.error << r.summary;
+        return ReadAll(o.tracePath);
+    }
+
+    test_support::TempDir dir;
+
+private:
+    int width_ = 0, height_ = 0;
+};
+
+TEST_F(HeadlessServices, WithoutNetworkTheCheckFailsEveryTwoSecondsTheSameWayEachRun) {
+    const std::string first = Run("a", {});
+    EXPECT_EQ(first, Run("b", {}));
+    const std::vector<json> http = ServiceLines(first, "http");
+    // Tries at 0, 2, 4 and 6 s: a call and its answer each.
+    ASSERT_EQ(http.size(), 8u) << first.substr(0, 2000);
+    for (std::size_t i = 0; i < http.size(); i += 2) {
+        EXPECT_EQ(http[i]["op"], "Get");
+        EXPECT_FALSE(http[i].contains("ok"));
+        EXPECT_EQ(http[i]["fields"]["url"], "https://example.com/");
+        EXPECT_EQ(http[i]["t"].get<double>(), 2.0 * static_cast<double>(i / 2));
+        EXPECT_EQ(http[i + 1]["ok"], false);
+        EXPECT_EQ(http[i + 1]["fields"]["error"], "no network in this run");
+    }
+    EXPECT_NE(first.find("\"text\":\"Internet ERROR!: no network in this run\""), std::string::npos);
+    const std::vector<json> ads = ServiceLines(first, "interstitial");
+    ASSERT_FALSE(ads.empty());
+    EXPECT_EQ(ads[0]["op"], "CreateInterstitial");
+    EXPECT_EQ(ads[0]["fields"]["adUnit"], "tarvonix-local-interstitial");
+    EXPECT_TRUE(ServiceLines(first, "video").empty()) << "never initialised without a network";
+}
+
+TEST_F(HeadlessServices, ALoopbackAddressBringsTheVideosUpOnceWithTheConfiguredIds) {
+    platform::http_testing::LoopbackServer server({platform::http_testing::Ok("<html>up</html>")});
+    const std::string trace =
+        Run("c", {.connectivityUrl = server.Url("/up"), .adUnitId = "unit-7", .videoGameId = "game-9"}, 4.0);
+    const std::vector<json> http = ServiceLines(trace, "http");
+    ASSERT_EQ(http.size(), 2u);
+    EXPECT_EQ(http[0]["fields"]["url"], server.Url("/up"));
+    EXPECT_EQ(http[1]["ok"], true);
+    EXPECT_EQ(http[1]["fields"]["bytes"], 15);
+    const std::vector<json> video = ServiceLines(trace, "video");
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0]["op"], "Initialize");
+    EXPECT_EQ(video[0]["fields"]["gameId"], "game-9");
+    EXPECT_EQ(ServiceLines(trace, "interstitial")[0]["fields"]["adUnit"], "unit-7");
+    EXPECT_NE(trace.find("\"text\":\"Internet seems to be working!\""), std::string::npos);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+}  // namespace
+}  // namespace app::headless
