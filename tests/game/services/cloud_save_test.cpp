@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,7 +251,7 @@ TEST_F(CloudSave, ALoadStartedRightAfterASaveTurnsBothOpensIntoReads) {
 struct SignedOut {
     const char* name;
     bool signedInOnce;  // InitSaveSystem ran, then the player was signed out
-    void (GameManager::*operation)();
+    std::function<void(GameManager&)> operation;
     std::vector<std::string> info;
 };
 
@@ -265,7 +266,7 @@ TEST_P(CloudSaveSignedOut, DoesNothingButItsLine) {
     service.PutSavedGame(kSaveName, SaveGameData::ToByteArray(SaveGameData()));
     const Bytes before = *service.SavedGameData(kSaveName);
     platform::ScopedLogCapture log;
-    (gm->*c.operation)();
+    c.operation(*gm);
     game->Frames(3);
     EXPECT_EQ(LinesAt(log, LogLevel::Info), c.info);
     EXPECT_TRUE(LinesAt(log, LogLevel::Warning).empty());
@@ -276,13 +277,13 @@ TEST_P(CloudSaveSignedOut, DoesNothingButItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloudSaveSignedOut,
-    ::testing::Values(SignedOut{"DeleteAfterSignOut", true, &GameManager::DeleteSavedGame,
+    ::testing::Values(SignedOut{"DeleteAfterSignOut", true, [](GameManager& g) { g.DeleteSavedGame(); },
                                 {"DeleteSavedGame() - Not authenticated!"}},
-                      SignedOut{"SaveAfterSignOut", true, &GameManager::SaveGameToGPGCloud, {"Not authenticated!"}},
-                      SignedOut{"DeleteNeverSignedIn", false, &GameManager::DeleteSavedGame, {}},
-                      SignedOut{"SaveNeverSignedIn", false, &GameManager::SaveGameToGPGCloud, {}},
-                      SignedOut{"LoadNeverSignedIn", false, &GameManager::LoadSavedGame, {}},
-                      SignedOut{"ChooserNeverSignedIn", false, &GameManager::ShowSavedGames, {}}),
+                      SignedOut{"SaveAfterSignOut", true, [](GameManager& g) { g.SaveGameToGPGCloud(); }, {"Not authenticated!"}},
+                      SignedOut{"DeleteNeverSignedIn", false, [](GameManager& g) { g.DeleteSavedGame(); }, {}},
+                      SignedOut{"SaveNeverSignedIn", false, [](GameManager& g) { g.SaveGameToGPGCloud(); }, {}},
+                      SignedOut{"LoadNeverSignedIn", false, [](GameManager& g) { g.LoadSavedGame(); }, {}},
+                      SignedOut{"ChooserNeverSignedIn", false, [](GameManager& g) { g.ShowSavedGames(); }, {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CloudSave, ASignedInDeleteRemovesTheSavedGame) {
@@ -300,7 +301,7 @@ TEST_F(CloudSave, ASignedInDeleteRemovesTheSavedGame) {
 struct Failure {
     const char* name;
     ScriptedOp failing;
-    void (GameManager::*operation)();
+    std::function<void(GameManager&)> operation;
     std::string warning;
 };
 
@@ -315,7 +316,7 @@ TEST_P(CloudSaveFailure, IsAWarningWithTheStatusAndChangesNothing) {
     service.PutSavedGame(kSaveName, cloud);
     const Profile before = ProfileOf(*gm);
     platform::ScopedLogCapture log;
-    (gm->*c.operation)();
+    c.operation(*gm);
     game->Frames(5);
     EXPECT_EQ(LinesAt(log, LogLevel::Warning), std::vector<std::string>{c.warning});
     EXPECT_EQ(ProfileOf(*gm), before);
@@ -327,15 +328,15 @@ TEST_P(CloudSaveFailure, IsAWarningWithTheStatusAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloudSaveFailure,
-    ::testing::Values(Failure{"OpenForLoad", ScriptedOp::Open, &GameManager::LoadSavedGame, "Error opening game: TimeoutError"},
-                      Failure{"OpenForSave", ScriptedOp::Open, &GameManager::SaveGameToGPGCloud,
+    ::testing::Values(Failure{"OpenForLoad", ScriptedOp::Open, [](GameManager& g) { g.LoadSavedGame(); }, "Error opening game: TimeoutError"},
+                      Failure{"OpenForSave", ScriptedOp::Open, [](GameManager& g) { g.SaveGameToGPGCloud(); },
                               "Error opening game: TimeoutError"},
-                      Failure{"Read", ScriptedOp::Read, &GameManager::LoadSavedGame, "Error reading game: TimeoutError"},
-                      Failure{"Commit", ScriptedOp::Commit, &GameManager::SaveGameToGPGCloud,
+                      Failure{"Read", ScriptedOp::Read, [](GameManager& g) { g.LoadSavedGame(); }, "Error reading game: TimeoutError"},
+                      Failure{"Commit", ScriptedOp::Commit, [](GameManager& g) { g.SaveGameToGPGCloud(); },
                               "Error saving game: TimeoutError"},
-                      Failure{"OpenForDelete", ScriptedOp::Open, &GameManager::DeleteSavedGame,
+                      Failure{"OpenForDelete", ScriptedOp::Open, [](GameManager& g) { g.DeleteSavedGame(); },
                               "Error deleting game: TimeoutError"},
-                      Failure{"Delete", ScriptedOp::Delete, &GameManager::DeleteSavedGame,
+                      Failure{"Delete", ScriptedOp::Delete, [](GameManager& g) { g.DeleteSavedGame(); },
                               "Error deleting game: TimeoutError"}),
     [](const auto& p) { return std::string(p.param.name); });
 
