@@ -2,8 +2,10 @@
 // without network (the same bytes every time), and a run pointed at a server on loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -117,8 +119,16 @@ protected:
         engine::Screen::height = height_;
     }
     std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
-    std::string Run(const std::string& name, ServiceOptions services, double seconds = 7.0) {
+    // `realTime`: frames paced by the wall clock, as in a window, so that a real answer comes
+    // within the run's game time.
+    std::string Run(const std::string& name, ServiceOptions services, double seconds = 7.0, bool realTime = false) {
         HeadlessOptions o;
+        if (realTime) {
+            const auto start = std::chrono::steady_clock::now();
+            o.afterFrame = [start](std::uint64_t, double gameSeconds) {
+                std::this_thread::sleep_until(start + std::chrono::duration<double>(gameSeconds));
+            };
+        }
         o.dataDir = Path(name);
         o.seed = 4;
         o.autoplay = true;
@@ -161,7 +171,7 @@ TEST_F(HeadlessServices, WithoutNetworkTheCheckFailsEveryTwoSecondsTheSameWayEac
 TEST_F(HeadlessServices, ALoopbackAddressBringsTheVideosUpOnceWithTheConfiguredIds) {
     platform::http_testing::LoopbackServer server({platform::http_testing::Ok("<html>up</html>")});
     const std::string trace =
-        Run("c", {.connectivityUrl = server.Url("/up"), .adUnitId = "unit-7", .videoGameId = "game-9"}, 4.0);
+        Run("c", {.connectivityUrl = server.Url("/up"), .adUnitId = "unit-7", .videoGameId = "game-9"}, 2.0, true);
     const std::vector<json> http = ServiceLines(trace, "http");
     ASSERT_EQ(http.size(), 2u);
     EXPECT_EQ(http[0]["fields"]["url"], server.Url("/up"));
