@@ -582,7 +582,7 @@ int RunHeadless(int argc, char** argv) {
     headless::OptionsResult parsed = headless::ParseHeadlessOptions(args);
     if (parsed.help) {
         std::fputs(headless::kHeadlessHelp, stdout);
-        std::fputs("\nThe online services (every answer follows the frame loop; the user is \"Player\"):\n", stdout);
+        std::fputs("\nThe online services (answers follow the frame loop, but for a real connectivity check;\nthe user is \"Player\"):\n", stdout);
         std::fputs(kServiceOptionsHelp, stdout);
         return 0;
     }
