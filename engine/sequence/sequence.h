@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,8 +103,12 @@ struct EndOfFrame {
 };
 
 // Resumes in the first later frame in which the condition holds (checked after Update).
+// The condition may capture only what needs no destruction (plain pointers and values): GCC 12
+// can destroy an awaited temporary's owning captures before the coroutine resumes.
 template <class F>
 struct WaitUntil {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "a WaitUntil condition must not own what it captures (capture plain pointers)");
     F condition;
     explicit WaitUntil(F f) : condition(std::move(f)) {}
     bool await_ready() const noexcept { return false; }
