@@ -434,6 +434,9 @@ RunResult HeadlessRun::Execute() {
     if (trace_) trace_->SetFrame(0, 0.0);
     game::GameScene gameScene(scene);
     refs_ = &gameScene.refs();
+    if (const std::vector<std::string> failures = gameScene.assetFailures(); !failures.empty())
+        return cannot("cannot load " + failures.front() +
+                      (failures.size() > 1 ? " (and " + std::to_string(failures.size() - 1) + " more)" : ""));
 
     std::unique_ptr<Autoplay> bot;
     if (options_.autoplay) {

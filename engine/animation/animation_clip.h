@@ -1,5 +1,6 @@
 // A clip: keyframed float tracks over a fixed length, each driving one property of one object
-// below the animator (its transform values or a component's AnimatedTarget property).
+// below the animator (its transform values, its drawable's colour or picture, or a component's
+// AnimatedTarget property).
 #pragma once
 
 #include <string>
@@ -11,7 +12,9 @@
 
 namespace engine {
 
-// Transform properties the animator sets itself; any other id goes to an AnimatedTarget.
+struct Sprite;
+
+// Properties the animator sets itself; any other id goes to an AnimatedTarget.
 namespace animated_property {
 inline constexpr int LOCAL_POSITION_X = PropertyId("localPosition.x");
 inline constexpr int LOCAL_POSITION_Y = PropertyId("localPosition.y");
@@ -22,6 +25,14 @@ inline constexpr int LOCAL_SCALE_Z = PropertyId("localScale.z");
 inline constexpr int LOCAL_SCALE = PropertyId("localScale");  // uniform: sets all three axes
 // Degrees about z, keeping the x and y Euler angles (z first, then x, then y, as editors show them).
 inline constexpr int LOCAL_EULER_ANGLES_Z = PropertyId("localEulerAngles.z");
+// The colour of the object's sprite renderer, UI image, UI text or world text (the first it has).
+inline constexpr int COLOR_R = PropertyId("color.r");
+inline constexpr int COLOR_G = PropertyId("color.g");
+inline constexpr int COLOR_B = PropertyId("color.b");
+inline constexpr int COLOR_A = PropertyId("color.a");
+// The picture of the object's sprite renderer or UI image: the curve's value, rounded, is an index
+// into the clip's `sprites`.
+inline constexpr int SPRITE = PropertyId("sprite");
 }  // namespace animated_property
 
 struct AnimationTrack {
@@ -41,6 +52,8 @@ public:
     float length = 0.0f;
     bool loop = false;
     std::vector<AnimationTrack> tracks;
+    // The pictures sprite tracks show, by index; owned by whoever made the sprites (the scene).
+    std::vector<const Sprite*> sprites;
 
     AnimationClip& AddTrack(std::string path, std::string_view property, AnimationCurve curve);
 };

@@ -10,6 +10,9 @@
 #include "engine/animation/animation_clip.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/text_mesh.h"
+#include "engine/ui/widgets.h"
 #include "platform/log/log.h"
 
 namespace engine {
@@ -74,6 +77,34 @@ void Animator::OnEnable() {
 
 void Animator::Start() { EnsureBound(); }
 
+void Animator::OnDisable() {
+    if (bound_ && bound_ == controller) RestoreDefaults();
+}
+
+void Animator::RestoreDefaults() {
+    for (const Binding& b : bindings_) {
+        if (!b.transform) continue;
+        Transform& t = *b.transform;
+        switch (b.channel) {
+            case Channel::PositionX: t.localPosition.x = b.defaultVector.x; break;
+            case Channel::PositionY: t.localPosition.y = b.defaultVector.y; break;
+            case Channel::PositionZ: t.localPosition.z = b.defaultVector.z; break;
+            case Channel::ScaleX: t.localScale.x = b.defaultVector.x; break;
+            case Channel::ScaleY: t.localScale.y = b.defaultVector.y; break;
+            case Channel::ScaleZ: t.localScale.z = b.defaultVector.z; break;
+            case Channel::Scale: t.localScale = b.defaultVector; break;
+            case Channel::EulerZ: t.localRotation = b.defaultRotation; break;
+            case Channel::ColorR: b.color->r = b.defaultColor.r; break;
+            case Channel::ColorG: b.color->g = b.defaultColor.g; break;
+            case Channel::ColorB: b.color->b = b.defaultColor.b; break;
+            case Channel::ColorA: b.color->a = b.defaultColor.a; break;
+            case Channel::Picture: *b.sprite = b.defaultSprite; break;
+            case Channel::Custom:
+            case Channel::None: break;
+        }
+    }
+}
+
 bool Animator::EnsureBound() {
     if (!controller) {
         bound_ = nullptr;
@@ -90,6 +121,8 @@ bool Animator::EnsureBound() {
         bindings_.clear();
         bindings_.reserve(tracks);
         pending_ = 0;
+        // Every state's tracks now, while the objects still hold the values to put back.
+        for (int i = 0; i < controller->StateCount(); ++i) ResolveState(i);
         Enter(controller->defaultState());
     } else if (stateBindings_.size() != count) {
         stateBindings_.resize(count);  // states added after the animator first ran
@@ -158,6 +191,7 @@ void Animator::ResolveState(int state) {
                                    "' drives '" + track.path + "', which is not below it");
         } else {
             namespace p = animated_property;
+            b.defaultRotation = b.transform->localRotation;
             switch (track.propertyId) {
                 case p::LOCAL_POSITION_X: b.channel = Channel::PositionX; break;
                 case p::LOCAL_POSITION_Y: b.channel = Channel::PositionY; break;
@@ -167,12 +201,61 @@ void Animator::ResolveState(int state) {
                 case p::LOCAL_SCALE_Z: b.channel = Channel::ScaleZ; break;
                 case p::LOCAL_SCALE: b.channel = Channel::Scale; break;
                 case p::LOCAL_EULER_ANGLES_Z: b.channel = Channel::EulerZ; break;
+                case p::COLOR_R:
+                case p::COLOR_G:
+                case p::COLOR_B:
+                case p::COLOR_A:
+                case p::SPRITE: BindDrawable(b, *clip); break;
                 default: b.channel = Channel::Custom; break;
             }
+            const bool position = b.channel == Channel::PositionX || b.channel == Channel::PositionY ||
+                                  b.channel == Channel::PositionZ;
+            b.defaultVector = position ? b.transform->localPosition : b.transform->localScale;
         }
         bindings_.push_back(b);
     }
     sb.count = static_cast<std::uint32_t>(bindings_.size()) - sb.first;
+}
+
+void Animator::BindDrawable(Binding& b, const AnimationClip& clip) {
+    // The drawables' own colour and picture; an object without one may still take the property
+    // as an AnimatedTarget.
+    GameObject& o = b.transform->gameObject();
+    glm::vec4* color = nullptr;
+    const Sprite** sprite = nullptr;
+    if (auto* r = o.GetComponent<SpriteRenderer>()) {
+        color = &r->color;
+        sprite = &r->sprite;
+    } else if (auto* image = o.GetComponent<Image>()) {
+        color = &image->color;
+        sprite = &image->sprite;
+    } else if (auto* text = o.GetComponent<Text>()) {
+        color = &text->color;
+    } else if (auto* mesh = o.GetComponent<TextMesh>()) {
+        color = &mesh->color;
+    }
+    namespace p = animated_property;
+    if (b.propertyId == p::SPRITE) {
+        if (!sprite) {
+            b.channel = Channel::Custom;
+            return;
+        }
+        b.channel = Channel::Picture;
+        b.sprite = sprite;
+        b.defaultSprite = *sprite;
+        b.clip = &clip;
+        return;
+    }
+    if (!color) {
+        b.channel = Channel::Custom;
+        return;
+    }
+    b.color = color;
+    b.defaultColor = *color;
+    b.channel = b.propertyId == p::COLOR_R   ? Channel::ColorR
+                : b.propertyId == p::COLOR_G ? Channel::ColorG
+                : b.propertyId == p::COLOR_B ? Channel::ColorB
+                                             : Channel::ColorA;
 }
 
 Transform* Animator::FindPath(std::string_view path) const {
@@ -211,6 +294,17 @@ void Animator::Apply(float clipTime) {
             case Channel::ScaleZ: t.localScale.z = v; break;
             case Channel::Scale: t.localScale = glm::vec3(v); break;
             case Channel::EulerZ: t.localRotation = WithEulerZ(t.localRotation, v); break;
+            case Channel::ColorR: b.color->r = v; break;
+            case Channel::ColorG: b.color->g = v; break;
+            case Channel::ColorB: b.color->b = v; break;
+            case Channel::ColorA: b.color->a = v; break;
+            case Channel::Picture: {
+                const auto& sprites = b.clip->sprites;
+                if (sprites.empty() || !(v >= 0.0f)) break;
+                const auto index = std::min(static_cast<std::size_t>(v + 0.5f), sprites.size() - 1);
+                *b.sprite = sprites[index];
+                break;
+            }
             case Channel::Custom: ApplyCustom(b, v); break;
             case Channel::None: break;
         }

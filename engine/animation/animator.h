@@ -6,14 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/animation/animator_controller.h"
 #include "engine/core/component.h"
 
 namespace engine {
 
 class AnimatedTarget;
+class AnimationClip;
 class AnimationCurve;
 class Transform;
+struct Sprite;
 
 enum class AnimatorUpdateMode : std::uint8_t {
     Normal,        // game time: stands still while the time scale is 0
@@ -22,7 +27,9 @@ enum class AnimatorUpdateMode : std::uint8_t {
 
 // Runs in LateUpdate, after Update and the frame's sequences, so a trigger set by either this
 // frame takes effect this frame. Every time it becomes active and enabled it starts over in the
-// default state with no trigger pending.
+// default state with no trigger pending. When it stops being active and enabled it puts back every
+// transform value, colour and picture its clips drive as they were when it was first bound, so a
+// pooled effect or a panel that faded itself away comes back as the scene built it.
 class Animator : public Component {
 public:
     struct StateInfo {
@@ -49,6 +56,7 @@ public:
     void OnEnable() override;
     void Start() override;  // picks up a controller set after the animator was enabled
     void LateUpdate() override;
+    void OnDisable() override;
 
 private:
     enum class Channel : std::uint8_t {
@@ -61,15 +69,28 @@ private:
         ScaleZ,
         Scale,
         EulerZ,
+        ColorR,
+        ColorG,
+        ColorB,
+        ColorA,
+        Picture,
         Custom,
     };
-    // A track tied to the object it drives. Resolved the first time its state plays, not per frame.
+    // A track tied to the object it drives, with that property's value when it was bound. Every
+    // state's tracks are bound when the controller is, never per frame.
     struct Binding {
         const AnimationCurve* curve = nullptr;
+        const AnimationClip* clip = nullptr;  // Picture: its sprites
         Transform* transform = nullptr;
         AnimatedTarget* target = nullptr;  // Custom: found by the first value it accepts
+        glm::vec4* color = nullptr;        // Color*: the drawable's colour
+        const Sprite** sprite = nullptr;     // Picture: the drawable's sprite
         int propertyId = 0;
         Channel channel = Channel::None;
+        glm::vec3 defaultVector{0.0f};  // position or scale
+        glm::quat defaultRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec4 defaultColor{1.0f};
+        const Sprite* defaultSprite = nullptr;
     };
     struct StateBindings {
         std::uint32_t first = 0;
@@ -81,6 +102,8 @@ private:
     void Enter(int state);
     void ConsumeTrigger();
     void ResolveState(int state);
+    void BindDrawable(Binding& b, const AnimationClip& clip);
+    void RestoreDefaults();
     void Apply(float clipTime);
     void ApplyCustom(Binding& binding, float value);
     Transform* FindPath(std::string_view path) const;

@@ -12,7 +12,7 @@ namespace game {
 void Target::Awake() {
     if (GameObject* o = scene().FindWithTag(Tags::LevelController)) levelController = o->GetComponent<LevelController>();
     if (GameObject* o = scene().FindWithTag(Tags::StarsManager)) starsManager = o->GetComponent<StarsManager>();
-    spriteRenderer = gameObject().GetComponent<SpriteRenderer>();
+    if (!spriteRenderer) spriteRenderer = gameObject().GetComponent<SpriteRenderer>();  // the scene may give its look
     boxCollider = gameObject().GetComponent<BoxCollider>();
     capsuleCollider = gameObject().GetComponent<CapsuleCollider>();
 }

@@ -1,10 +1,13 @@
 #include "game/scene/game_scene.h"
 
 #include <array>
+#include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/animation/animation_clip.h"
+#include "engine/animation/animation_library.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/audio/audio_mixer.h"
@@ -57,7 +60,31 @@ namespace sv = scene_values;
 // Everything the scene refers to that is not an object: systems, sprites, clips, controllers,
 // curves, sounds, the mixer. Owned here so it outlives the scene's objects.
 struct GameScene::Assets {
-    explicit Assets(Scene& scene) : physics(scene), input(scene), audio(audioBackendFallback) {}
+    explicit Assets(Scene& scene)
+        : physics(scene),
+          input(scene),
+          audio(audioBackendFallback),
+          animation(Application::services().resources, [this](std::string_view image) { return FindSprite(image); }) {
+        // The pictures animations show as frames, at the size of the sprite they stand in for.
+        for (int id = 1; id <= Constants::MAX_TARGET_ANIMATIONS; ++id) {
+            char path[40];
+            std::snprintf(path, sizeof path, "art/targets/monster_%02d.svg", id);
+            frames.push_back({"monster_" + std::to_string(id), path, sv::TARGET_SIZE});
+        }
+        for (const char* look : {"blink", "ears", "hurt", "ko"})
+            frames.push_back({std::string("bunny_") + look, std::string("art/field/bunny_") + look + ".svg", sv::BUNNY_SIZE});
+        for (int i = 2; i <= 4; ++i)
+            frames.push_back({"hit_" + std::to_string(i), "art/effects/hit_" + std::to_string(i) + ".svg", sv::HIT_SIZE});
+    }
+
+    // The world's sprites by picture; the heads-up display's own sizes are not frames of anything.
+    const Sprite* FindSprite(std::string_view image) const {
+        for (const Sprite* s : {&target, &bunny, &hitBurst, &hitFX, &centerShot, &bonusFX, &missMark, &starFly})
+            if (s->image == image) return s;
+        for (const Sprite& s : frames)
+            if (s.image == image) return &s;
+        return nullptr;
+    }
 
     PhysicsWorld physics;
     InputSystem input;
@@ -69,6 +96,7 @@ struct GameScene::Assets {
 
     Sprite stone{"stone", "art/field/stone.svg", {0.3f, 0.3f}};
     Sprite slingshot{"slingshot", "art/slingshot/skin0_frame.svg", {1.0f, 1.4f}};
+    Sprite fork{"fork", "art/slingshot/skin0_fork.svg", {1.0f, 0.14f}};
     Sprite pouch{"pouch", "art/slingshot/skin0_pouch.svg", {0.3f, 0.2f}};
     Sprite target{"target", "art/targets/target_default.svg", sv::TARGET_SIZE};
     Sprite shadeSquare{"shade_square", "art/targets/shade_square.svg", sv::TARGET_SIZE};
@@ -79,8 +107,8 @@ struct GameScene::Assets {
     Sprite clockBonus{"bonus_clock", "art/field/bonus_clock.svg", {1.0f, 1.0f}};
     Sprite stoneBonusShade{"bonus_stone_shade", "art/field/bonus_stone_shade.svg", {1.0f, 1.0f}};
     Sprite clockBonusShade{"bonus_clock_shade", "art/field/bonus_clock_shade.svg", {1.0f, 1.0f}};
-    Sprite bunny{"bunny", "art/field/bunny_idle.svg", {1.4f, 1.8f}};
-    Sprite hitBurst{"hit", "art/effects/hit_1.svg", {1.6f, 1.6f}};
+    Sprite bunny{"bunny", "art/field/bunny_idle.svg", sv::BUNNY_SIZE};
+    Sprite hitBurst{"hit", "art/effects/hit_1.svg", sv::HIT_SIZE};
     Sprite hitFX{"hit_fx", "art/effects/hit_fx.svg", {2.0f, 2.0f}};
     Sprite centerShot{"bulls_eye", "art/effects/bulls_eye.svg", {1.8f, 1.8f}};
     Sprite bonusFX{"bonus_fx", "art/effects/bonus_fx.svg", {2.0f, 2.0f}};
@@ -95,11 +123,9 @@ struct GameScene::Assets {
                                       {"lake_dusk", "art/backdrops/lake_dusk.svg", 1024, 1536},
                                       {"orchard_day", "art/backdrops/orchard_day.svg", 1024, 1536}}};
     Material blurMaterial;
+    std::deque<Sprite> frames;  // stable addresses: clips keep pointers to them
 
-    AnimationClip hitClip, bonusFXClip, missClip, stoneIconClip, mainPanelClip, starFlyClip, shakeClip,
-        timerUpClip, bunnyIdle1Clip, bunnyIdle2Clip, bunnyDieClip, targetAppearClip;
-    AnimatorController targetController, bunnyController, mainPanelController, stoneIconController,
-        timerController, starsCounterController, starFlyController, scoreRecordController;
+    AnimationLibrary animation;  // after every sprite it may name
     AnimationCurve approachCurve;
 };
 
@@ -113,6 +139,8 @@ void Pool(ObjectsPooler& pool, int amount, Prefab prefab) {
 }  // namespace
 
 GameScene::~GameScene() = default;
+
+std::vector<std::string> GameScene::assetFailures() const { return assets_->animation.failures(); }
 
 GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     : scene_(scene), assets_(std::make_unique<Assets>(scene)) {
@@ -131,11 +159,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     refs_.audio = &a.audio;
     a.mixer.ExposeVolume("SFXVolume", 0.0f);
 
-    BuildClipsAndControllers(a.hitClip, a.bonusFXClip, a.missClip, a.stoneIconClip, a.mainPanelClip, a.starFlyClip,
-                             a.shakeClip, a.timerUpClip, a.bunnyIdle1Clip, a.bunnyIdle2Clip, a.bunnyDieClip,
-                             a.targetAppearClip, a.targetController, a.bunnyController, a.mainPanelController,
-                             a.stoneIconController, a.timerController, a.starsCounterController,
-                             a.starFlyController, a.scoreRecordController);
+    // Clips and controllers are files; each wait below is the length of the clip its animator plays.
+    AnimationLibrary& anim = a.animation;
     a.approachCurve = AnimationCurve({{0.0f, 0.0f, 0.0f, 2.0f}, {sv::APPROACH_CURVE_TIME, 1.0f, 0.0f, 0.0f}});
 
     Scene::Construction block(scene);
@@ -171,7 +196,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     refs_.camera = &camera;
     refs_.positionCamera = &positionCamera;
 
-    SlingshotParts sling = BuildSlingshot(scene, cameraObject.transform(), a.slingshot, a.pouch, a.stone, soundFX);
+    SlingshotParts sling =
+        BuildSlingshot(scene, cameraObject.transform(), a.slingshot, a.fork, a.pouch, a.stone, soundFX);
     refs_.projectile = sling.projectile;
     refs_.stonePool = sling.stonePool;
 
@@ -197,7 +223,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     refs_.playField = &playField;
 
     FieldParts field = BuildField(scene, playField.transform(), *sling.pouchRest, a.target, a.shadeSquare, a.shadeCircle,
-                                  a.starDecor, a.targetController, a.approachCurve);
+                                  a.starDecor, anim.Controller("target"), a.approachCurve);
     refs_.targetPool = field.targetPool;
 
     auto& spawner = scene.CreateObject("TargetSpawner").AddComponent<TargetSpawner>();
@@ -237,10 +263,10 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
         capsule.isTrigger = true;
         capsule.radius = sv::BUNNY_CAPSULE_RADIUS;
         capsule.height = sv::BUNNY_CAPSULE_HEIGHT;
-        auto& anim = body.AddComponent<Animator>();
-        anim.controller = &a.bunnyController;
+        auto& bunnyAnim = body.AddComponent<Animator>();
+        bunnyAnim.controller = &anim.Controller("bunny");
         bunnyScript.hash = &hash;
-        bunnyScript.bunnyAnim = &anim;
+        bunnyScript.bunnyAnim = &bunnyAnim;
         bunnyScript.bunny = &body;
         bunny.AddComponent<PlaceAtFieldCentre>().spawner = &spawner;
     }
@@ -259,36 +285,37 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
         box.size = size;
     }
     auto& missPool = scene.CreateObject("MissMarkers").AddComponent<ObjectsPooler>();
-    Pool(missPool, sv::MISS_MARKER_POOL, SpritePrefab("MissMarker", &a.missMark));
+    Pool(missPool, sv::MISS_MARKER_POOL, SpritePrefab("MissMarker", &a.missMark, &anim.Controller("miss")));
     missed.missesPooler = &missPool;
-    missed.missClip = &a.missClip;
+    missed.missClip = &anim.Clip("miss");
     refs_.missZone = &missed;
 
     // Effect pools under the field, so their clones take play-field positions.
-    auto effectPool = [&](const char* name, const Sprite* sprite) -> ObjectsPooler& {
+    auto effectPool = [&](const char* name, const Sprite* sprite, const char* controller) -> ObjectsPooler& {
         auto& pool = scene.CreateObject(name, &playField.transform()).AddComponent<ObjectsPooler>();
-        Pool(pool, sv::EFFECT_POOL, SpritePrefab(name, sprite));
+        Pool(pool, sv::EFFECT_POOL, SpritePrefab(name, sprite, &anim.Controller(controller)));
         return pool;
     };
-    ObjectsPooler& hitsPool = effectPool("HitAnimations", &a.hitBurst);
-    ObjectsPooler& hitFXPool = effectPool("HitEffects", &a.hitFX);
-    ObjectsPooler& centerShotPool = effectPool("BullsEyeEffects", &a.centerShot);
-    ObjectsPooler& bonusFXPool = effectPool("BonusEffects", &a.bonusFX);
+    ObjectsPooler& hitsPool = effectPool("HitAnimations", &a.hitBurst, "hit");
+    ObjectsPooler& hitFXPool = effectPool("HitEffects", &a.hitFX, "hit_fx");
+    ObjectsPooler& centerShotPool = effectPool("BullsEyeEffects", &a.centerShot, "bulls_eye");
+    ObjectsPooler& bonusFXPool = effectPool("BonusEffects", &a.bonusFX, "bonus_fx");
     auto& addScorePool = scene.CreateObject("ScorePopups", &playField.transform()).AddComponent<ObjectsPooler>();
     Pool(addScorePool, sv::EFFECT_POOL, ScorePopupPrefab());
     auto& starsPool = scene.CreateObject("FlyingStars", &playField.transform()).AddComponent<ObjectsPooler>();
     Pool(starsPool, sv::STAR_POOL, FlyingStarPrefab(&a.starFly));
 
     // The user interface.
-    UiParts ui = BuildUi(scene, a.stoneIcon, a.button, a.hand, a.stoneIconController, a.timerController,
-                         a.starsCounterController, a.starFlyController, a.mainPanelController, a.scoreRecordController);
+    UiParts ui = BuildUi(scene, a.stoneIcon, a.button, a.hand, anim.Controller("stone_icon"), anim.Controller("timer"),
+                         anim.Controller("stars_counter"), anim.Controller("reward_star"),
+                         anim.Controller("main_panel"), anim.Controller("score_record"));
 
     auto& stoneManager = ui.stonesPanel->AddComponent<StoneManager>();
     stoneManager.stone1 = ui.stoneIcons[0];
     stoneManager.stone2 = ui.stoneIcons[1];
     stoneManager.stone3 = ui.stoneIcons[2];
     stoneManager.hash = &hash;
-    stoneManager.stoneClip = &a.stoneIconClip;
+    stoneManager.stoneClip = &anim.Clip("stone_disappear");
     refs_.stoneManager = &stoneManager;
 
     auto& scoreManager = scene.CreateObject("ScoreManager").AddComponent<ScoreManager>();
@@ -312,7 +339,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     stars.starsAnim = ui.starsAnim;
     stars.hash = &hash;
     stars.starFlyAnim = ui.starFlyAnim;
-    stars.starFlyFromShareClip = &a.starFlyClip;
+    stars.starFlyFromShareClip = &anim.Clip("fly_from_share");
     stars.soundFX = &soundFX;
     refs_.starsManager = &stars;
 
@@ -339,7 +366,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     refs_.menuController = &menu;
     ui.Wire(menu);
     menu.hash = &hash;
-    menu.mainPanelClip = &a.mainPanelClip;
+    menu.mainPanelClip = &anim.Clip("main_panel_out");
     menu.levelController = &lc;
     menu.scoreManager = &scoreManager;
     menu.starsManager = &stars;
@@ -347,8 +374,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     menu.projectile = sling.projectile;
 
     lc.spawner = &spawner;
-    lc.hitClip = &a.hitClip;
-    lc.bonusFXClip = &a.bonusFXClip;
+    lc.hitClip = &anim.Clip("hit");
+    lc.bonusFXClip = &anim.Clip("bonus_fx");
     lc.targetPooler = field.targetPool;
     lc.hitsPooler = &hitsPool;
     lc.hitFXPooler = &hitFXPool;
@@ -363,7 +390,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     lc.soundFX = &soundFX;
     lc.bunny = &bunny;
     lc.bunnyScript = &bunnyScript;
-    lc.bunnDieClip = &a.bunnyDieClip;
+    lc.bunnDieClip = &anim.Clip("bunny_die");
     lc.stoneManager = &stoneManager;
     lc.timer = &timer;
 

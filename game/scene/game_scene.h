@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/foundation/common.h"
 
@@ -78,6 +80,9 @@ public:
     GameScene& operator=(const GameScene&) = delete;
 
     const GameSceneRefs& refs() const { return refs_; }
+    // "<asset path>: <what is wrong>" for every file the scene could not use; the scene is still
+    // whole (with stand-ins), and an app refuses to start on the first line.
+    std::vector<std::string> assetFailures() const;
     Scene& scene() { return scene_; }
 
 private:

@@ -1,9 +1,9 @@
 #include "game/scene/scene_parts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
-#include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/physics/collider.h"
@@ -51,24 +51,45 @@ void PlaceAtFieldCentre::Start() {
     if (spawner) transform().localPosition = glm::vec3(spawner->midX, spawner->midY, spawner->z);
 }
 
+void SlingshotLook::Start() {
+    if (rubberStarts[0] && rubberEnds[0])
+        restLength_ = std::max(1e-3f, glm::length(rubberStarts[0]->position() - rubberEnds[0]->position()));
+}
+
+void SlingshotLook::Update() {
+    if (!projectile || !pouchBody || !pouchLook) return;
+    // The pouch and its rest point are both children of the slingshot: its local position is the
+    // pull in the slingshot's own axes, x and y across the screen.
+    const glm::vec3 pull = projectile->transform().localPosition;
+    const float amount = std::clamp(glm::length(pull) / projectile->magnitudeBase, 0.0f, 1.0f);
+    pouchLook->localScale = glm::vec3(1.0f - sv::POUCH_NARROWING * amount, 1.0f + sv::POUCH_STRETCH * amount, 1.0f);
+    // Across the pull: the leather lies square to the line from the fork's middle to the finger.
+    float tilt = 0.0f;
+    if (glm::length(glm::vec2(pull)) > 1e-4f)
+        tilt = std::clamp(std::atan2(pull.x, -pull.y), -glm::radians(sv::POUCH_MAX_TILT), glm::radians(sv::POUCH_MAX_TILT));
+    pouchLook->localRotation = glm::angleAxis(tilt * amount, glm::vec3(0.0f, 0.0f, 1.0f));
+
+    // Rubber keeps its volume: stretched to k times its rest length it is 1/sqrt(k) as wide.
+    for (std::size_t i = 0; i < rubbers.size(); ++i) {
+        if (!rubbers[i] || !rubberStarts[i] || !rubberEnds[i]) continue;
+        const float length = glm::length(rubberStarts[i]->position() - rubberEnds[i]->position());
+        const float thin = std::clamp(std::sqrt(restLength_ / std::max(length, 1e-3f)), sv::RUBBER_MIN_WIDTH_SCALE, 1.0f);
+        rubbers[i]->startWidth = sv::RUBBER_WIDTH;  // where it is tied, the fork holds it
+        rubbers[i]->endWidth = sv::RUBBER_WIDTH * thin;
+    }
+
+    // A release sends the stone; the next one lies in the pouch once it is back at rest.
+    const bool held = pouchBody->isKinematic;
+    const double now = time().time;
+    if (wasHeld_ && !held) reloadAt_ = now + sv::RELOAD_SECONDS;
+    wasHeld_ = held;
+    const bool settled = glm::length(pull) < sv::POUCH_SETTLED && glm::length(pouchBody->velocity) < sv::POUCH_SETTLED_SPEED;
+    const bool loaded = projectile->isActive && (held || (now >= reloadAt_ && settled));
+    if (loaded != loaded_ && loadedStone) loadedStone->SetActive(loaded);
+    loaded_ = loaded;
+}
+
 namespace {
-
-AnimationClip Clip(const char* name, float length, bool loop = false) {
-    AnimationClip clip;
-    clip.name = name;
-    clip.length = length;
-    clip.loop = loop;
-    return clip;
-}
-
-// A state that plays once after its trigger and returns to rest.
-void OneShot(AnimatorController& ctl, const char* rest, const char* trigger, const AnimationClip* clip,
-             bool backToRest) {
-    ctl.AddState({rest, nullptr, 1.0f, ""});
-    ctl.AddState({trigger, clip, 1.0f, backToRest ? rest : ""});
-    ctl.AddAnyStateTransition(trigger, trigger);
-    ctl.SetDefaultState(rest);
-}
 
 GameObject& UiObject(Scene& scene, const char* name, Transform* parent, glm::vec2 position, glm::vec2 size) {
     GameObject& o = scene.CreateObject(name, parent);
@@ -97,74 +118,19 @@ void Trace(GameObject& panel, const char* field) { panel.AddComponent<TracedPane
 
 }  // namespace
 
-void BuildClipsAndControllers(AnimationClip& hit, AnimationClip& bonusFX, AnimationClip& miss, AnimationClip& stoneIcon,
-                              AnimationClip& mainPanel, AnimationClip& starFly, AnimationClip& shake,
-                              AnimationClip& timerUp, AnimationClip& bunnyIdle1, AnimationClip& bunnyIdle2,
-                              AnimationClip& bunnyDie, AnimationClip& targetAppear, AnimatorController& target,
-                              AnimatorController& bunny, AnimatorController& mainPanelCtl,
-                              AnimatorController& stoneIconCtl, AnimatorController& timerCtl,
-                              AnimatorController& starsCounter, AnimatorController& starFlyCtl,
-                              AnimatorController& scoreRecord) {
-    hit = Clip("Hit", sv::HIT_CLIP);
-    bonusFX = Clip("BonusFX", sv::BONUS_FX_CLIP);
-    miss = Clip("Miss", sv::MISS_CLIP);
-    stoneIcon = Clip("StoneDisappear", sv::STONE_ICON_CLIP);
-    stoneIcon.AddTrack("", "localScale", AnimationCurve::EaseInOut(0.0f, 1.0f, sv::STONE_ICON_CLIP, 0.0f));
-    mainPanel = Clip("MainPanelOut", sv::MAIN_PANEL_CLIP);
-    mainPanel.AddTrack("", "localScale", AnimationCurve::EaseInOut(0.0f, 1.0f, sv::MAIN_PANEL_CLIP, 0.0f));
-    starFly = Clip("FlyFromShare", sv::STAR_FLY_FROM_SHARE_CLIP);
-    shake = Clip("Shake", sv::SHAKE_CLIP);
-    shake.AddTrack("", "localEulerAngles.z",
-                   AnimationCurve({{0.0f, 0.0f}, {0.1f, 12.0f}, {0.2f, -12.0f}, {0.3f, 6.0f}, {sv::SHAKE_CLIP, 0.0f}}));
-    timerUp = Clip("TimerUp", sv::TIMER_UP_CLIP);
-    timerUp.AddTrack("", "localScale",
-                     AnimationCurve({{0.0f, 1.0f}, {sv::TIMER_UP_CLIP * 0.5f, 1.3f}, {sv::TIMER_UP_CLIP, 1.0f}}));
-    bunnyIdle1 = Clip("BunnyIdle1", 2.0f, true);
-    bunnyIdle2 = Clip("BunnyIdle2", 1.5f);
-    bunnyDie = Clip("BunnyDamage", sv::BUNNY_DIE_SECONDS);
-    targetAppear = Clip("TargetAppear", 0.3f);
-    targetAppear.AddTrack("", "localScale", AnimationCurve::EaseInOut(0.0f, 0.6f, 0.3f, 1.0f));
-
-    // Targets: every look is its own state, entered from any state by its trigger.
-    target.name = "Target";
-    target.AddState({"Idle", nullptr, 1.0f, ""});
-    target.AddState({"TargetDefault", &targetAppear, 1.0f, ""});
-    target.AddAnyStateTransition("TargetDefault", "TargetDefault");
-    for (int id = 1; id <= Constants::MAX_TARGET_ANIMATIONS; ++id) {
-        const std::string look = "TargetMonster" + std::to_string(id);
-        target.AddState({look, &targetAppear, 1.0f, ""});
-        target.AddAnyStateTransition(look, look);
-    }
-    target.SetDefaultState("Idle");
-
-    bunny.name = "Bunny";
-    bunny.AddState({"BunnyIdle1", &bunnyIdle1, 1.0f, ""});
-    bunny.AddState({"BunnyIdle2", &bunnyIdle2, 1.0f, "BunnyIdle1"});
-    bunny.AddState({"BunnyDamage", &bunnyDie, 1.0f, ""});
-    bunny.AddTransition("BunnyIdle1", "BunnyIdle2", "BunnyIdle2");
-    bunny.AddAnyStateTransition("BunnyDamage", "BunnyDamage");
-    bunny.SetDefaultState("BunnyIdle1");
-
-    mainPanelCtl.name = "MainPanel";
-    OneShot(mainPanelCtl, "Shown", "MainPanelOut", &mainPanel, false);
-    stoneIconCtl.name = "StoneIcon";
-    OneShot(stoneIconCtl, "Shown", "StoneDisappear", &stoneIcon, false);
-    timerCtl.name = "Timer";
-    OneShot(timerCtl, "Idle", "TimerUp", &timerUp, true);
-    starsCounter.name = "StarsCounter";
-    OneShot(starsCounter, "Idle", "Shake", &shake, true);
-    starFlyCtl.name = "StarFly";
-    OneShot(starFlyCtl, "Idle", "FlyFromShare", &starFly, true);
-    scoreRecord.name = "ScoreRecord";
-    scoreRecord.AddState({"Pulse", &timerUp, 1.0f, "Pulse"});
-}
-
-SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshotSprite, const Sprite& pouchSprite,
-                              const Sprite& stoneSprite, SoundFX& soundFX) {
+SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshotSprite, const Sprite& forkSprite,
+                              const Sprite& pouchSprite, const Sprite& stoneSprite, SoundFX& soundFX) {
     SlingshotParts parts;
     GameObject& slingshot = scene.CreateObject("Slingshot", &camera);
     slingshot.transform().localPosition = sv::SLINGSHOT_LOCAL;
     slingshot.AddComponent<SpriteRenderer>().sprite = &slingshotSprite;
+    // The wraps over the bands' ends, on the tie points' line of sight from the camera and as much
+    // nearer as smaller: they look the same, and no pulled band comes nearer than them.
+    GameObject& fork = scene.CreateObject("Fork", &slingshot.transform());
+    const glm::vec3 tiesFromCamera = sv::SLINGSHOT_LOCAL + glm::vec3(0.0f, sv::FORK_LEFT_LOCAL.y, 0.0f);
+    fork.transform().localPosition = tiesFromCamera * sv::FORK_SIGHT_SCALE - sv::SLINGSHOT_LOCAL;
+    fork.transform().localScale = glm::vec3(sv::FORK_SIGHT_SCALE);
+    fork.AddComponent<SpriteRenderer>().sprite = &forkSprite;
     GameObject& leftRig = scene.CreateObject("LeftRig", &slingshot.transform());
     leftRig.transform().localPosition = sv::FORK_LEFT_LOCAL;
     GameObject& rightRig = scene.CreateObject("RightRig", &slingshot.transform());
@@ -172,7 +138,6 @@ SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& sli
     GameObject& rest = scene.CreateObject("PouchRest", &slingshot.transform());
 
     GameObject& pouch = scene.CreateObject("Pouch", &slingshot.transform());
-    pouch.AddComponent<SpriteRenderer>().sprite = &pouchSprite;
     pouch.AddComponent<SphereCollider>().radius = sv::POUCH_PRESS_RADIUS;
     auto& body = pouch.AddComponent<Rigidbody>();
     body.mass = sv::POUCH_MASS;
@@ -181,10 +146,16 @@ SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& sli
     spring.spring = sv::POUCH_SPRING;
     spring.damper = sv::POUCH_DAMPER;
     spring.anchorTransform = &rest.transform();
-    GameObject& leftSide = scene.CreateObject("LeftSide", &pouch.transform());
+    GameObject& leather = scene.CreateObject("PouchLook", &pouch.transform());
+    leather.AddComponent<SpriteRenderer>().sprite = &pouchSprite;
+    GameObject& leftSide = scene.CreateObject("LeftSide", &leather.transform());
     leftSide.transform().localPosition = sv::BAND_END_LEFT_LOCAL;
-    GameObject& rightSide = scene.CreateObject("RightSide", &pouch.transform());
+    GameObject& rightSide = scene.CreateObject("RightSide", &leather.transform());
     rightSide.transform().localPosition = sv::BAND_END_RIGHT_LOCAL;
+    GameObject& loaded = scene.CreateObject("LoadedStone", &pouch.transform());
+    loaded.transform().localPosition = sv::LOADED_STONE_LOCAL;
+    loaded.AddComponent<SpriteRenderer>().sprite = &stoneSprite;
+    loaded.SetActive(false);
 
     auto rubber = [&](const char* name) -> LineRenderer& {
         auto& line = scene.CreateObject(name, &slingshot.transform()).AddComponent<LineRenderer>();
@@ -209,7 +180,17 @@ SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& sli
         return stone;
     };
 
+    // Before the pouch's own component, so that it shapes the pouch before the bands are drawn.
+    auto& look = pouch.AddComponent<SlingshotLook>();
+    look.pouchBody = &body;
+    look.pouchLook = &leather.transform();
+    look.loadedStone = &loaded;
+    look.rubbers = {&leftRubber, &rightRubber};
+    look.rubberStarts = {&leftRig.transform(), &rightRig.transform()};
+    look.rubberEnds = {&leftSide.transform(), &rightSide.transform()};
+
     auto& projectile = pouch.AddComponent<Projectile>();
+    look.projectile = &projectile;
     projectile.leftRubber = &leftRubber;
     projectile.rightRubber = &rightRubber;
     projectile.leftRig = &leftRig.transform();
@@ -221,6 +202,7 @@ SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& sli
     parts.projectile = &projectile;
     parts.pouchRest = &rest.transform();
     parts.stonePool = &stones;
+    parts.look = &look;
     return parts;
 }
 
@@ -254,7 +236,9 @@ FieldParts BuildField(Scene& scene, Transform& playField, const Transform& sling
     pool.pooledObject = [sprites, &targetController, &approach, aimFrom](Scene& s, Transform* parent) -> GameObject& {
         GameObject& t = s.CreateObject("Target", parent);
         t.SetTag(std::string(Tags::Target));
-        t.AddComponent<SpriteRenderer>().sprite = sprites[0];
+        GameObject& look = s.CreateObject("Look", &t.transform());
+        auto& lookRenderer = look.AddComponent<SpriteRenderer>();
+        lookRenderer.sprite = sprites[0];
         auto& box = t.AddComponent<BoxCollider>();
         box.isTrigger = true;
         box.size = sv::TARGET_BOX;
@@ -285,6 +269,7 @@ FieldParts BuildField(Scene& scene, Transform& playField, const Transform& sling
         centerHit.parentCapsuleCollider = &capsule;
 
         auto& target = t.AddComponent<Target>();
+        target.spriteRenderer = &lookRenderer;
         target.customShade = &shade;
         target.bonusObject = &starDecor;
         target.shadeRenderer = &shadeRenderer;
@@ -297,10 +282,11 @@ FieldParts BuildField(Scene& scene, Transform& playField, const Transform& sling
     return parts;
 }
 
-Prefab SpritePrefab(const char* name, const Sprite* sprite) {
-    return [name, sprite](Scene& s, Transform* parent) -> GameObject& {
+Prefab SpritePrefab(const char* name, const Sprite* sprite, const AnimatorController* controller) {
+    return [name, sprite, controller](Scene& s, Transform* parent) -> GameObject& {
         GameObject& o = s.CreateObject(name, parent);
         o.AddComponent<SpriteRenderer>().sprite = sprite;
+        if (controller) o.AddComponent<Animator>().controller = controller;
         return o;
     };
 }

@@ -7,11 +7,12 @@
 #include "game/foundation/common.h"
 
 namespace engine {
-class AnimationClip;
 class AnimationCurve;
 class AnimatorController;
 class Animator;
 class Button;
+class LineRenderer;
+class Rigidbody;
 class Text;
 struct Sprite;
 }  // namespace engine
@@ -52,22 +53,40 @@ public:
     void Start() override;
 };
 
-void BuildClipsAndControllers(AnimationClip& hit, AnimationClip& bonusFX, AnimationClip& miss, AnimationClip& stoneIcon,
-                              AnimationClip& mainPanel, AnimationClip& starFly, AnimationClip& shake,
-                              AnimationClip& timerUp, AnimationClip& bunnyIdle1, AnimationClip& bunnyIdle2,
-                              AnimationClip& bunnyDie, AnimationClip& targetAppear, AnimatorController& target,
-                              AnimatorController& bunny, AnimatorController& mainPanelCtl,
-                              AnimatorController& stoneIconCtl, AnimatorController& timerCtl,
-                              AnimatorController& starsCounter, AnimatorController& starFlyCtl,
-                              AnimatorController& scoreRecord);
+// How the pull looks, beside what the pouch's rules do: the pouch's leather stretches along the
+// pull and tilts across it, the bands thin as they lengthen, and a stone sits in the pouch while a
+// shot can be made, from the moment the pouch is back at rest until the release. Runs before the
+// pouch's own Update, so the bands it draws this frame meet the pouch as it looks now.
+class SlingshotLook : public Component {
+public:
+    const Projectile* projectile = nullptr;
+    const Rigidbody* pouchBody = nullptr;
+    Transform* pouchLook = nullptr;     // the leather: scaled and tilted, carries the bands' ends
+    GameObject* loadedStone = nullptr;  // the stone in the pouch
+    std::array<LineRenderer*, 2> rubbers{};
+    std::array<const Transform*, 2> rubberStarts{};  // on the fork
+    std::array<const Transform*, 2> rubberEnds{};    // on the leather
+
+    void Start() override;
+    void Update() override;
+
+    bool loaded() const { return loaded_; }
+
+private:
+    float restLength_ = 1.0f;
+    double reloadAt_ = 0.0;
+    bool wasHeld_ = false;
+    bool loaded_ = false;
+};
 
 struct SlingshotParts {
     Projectile* projectile = nullptr;
     Transform* pouchRest = nullptr;
     ObjectsPooler* stonePool = nullptr;
+    SlingshotLook* look = nullptr;
 };
-SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshot, const Sprite& pouch,
-                              const Sprite& stone, SoundFX& soundFX);
+SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshot, const Sprite& fork,
+                              const Sprite& pouch, const Sprite& stone, SoundFX& soundFX);
 
 struct FieldParts {
     ObjectsPooler* targetPool = nullptr;
@@ -79,12 +98,16 @@ struct FieldParts {
     GameObject* testTargetRightSide = nullptr;
     GameObject* testTargetUpSide = nullptr;
 };
+// A target's look (its picture and the idle motion its animator gives it) is the child "Look", so
+// that its motion never moves its volumes or fights the glide that carries it in.
 FieldParts BuildField(Scene& scene, Transform& playField, const Transform& slingshot, const Sprite& target,
                       const Sprite& shadeSquare,
                       const Sprite& shadeCircle, const Sprite& star, const AnimatorController& targetController,
                       const AnimationCurve& approach);
 
-Prefab SpritePrefab(const char* name, const Sprite* sprite);
+// A sprite object; with a controller it plays that controller from its default state each time it
+// is shown (the effects).
+Prefab SpritePrefab(const char* name, const Sprite* sprite, const AnimatorController* controller = nullptr);
 Prefab ScorePopupPrefab();
 Prefab FlyingStarPrefab(const Sprite* sprite);
 

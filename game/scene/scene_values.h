@@ -28,6 +28,21 @@ inline constexpr float POUCH_SPRING = 60.0f;   // brings the pouch back to rest 
 inline constexpr float POUCH_DAMPER = 3.0f;
 inline constexpr float RUBBER_WIDTH = 0.05f;
 inline constexpr glm::vec4 RUBBER_COLOR{0.784f, 0.271f, 0.184f, 1.0f};  // skin 0's red bands
+// The fork's wraps are drawn at this fraction of the tie points' distance from the camera.
+inline constexpr float FORK_SIGHT_SCALE = 0.4f;
+// The pull's look: at a full pull the leather is this much longer along the pull and narrower
+// across it, tilted at most this far; a band is never thinner than this share of its width.
+inline constexpr float POUCH_STRETCH = 0.35f;
+inline constexpr float POUCH_NARROWING = 0.2f;
+inline constexpr float POUCH_MAX_TILT = 35.0f;  // degrees
+inline constexpr float RUBBER_MIN_WIDTH_SCALE = 0.45f;
+// The stone lies in the leather, its lower half behind the pouch's front.
+inline constexpr glm::vec3 LOADED_STONE_LOCAL{0.0f, 0.06f, 0.02f};
+// After a release the next stone shows once the pouch is this close to rest, this slow, and
+// no sooner than this.
+inline constexpr float POUCH_SETTLED = 0.06f;
+inline constexpr float POUCH_SETTLED_SPEED = 0.6f;
+inline constexpr float RELOAD_SECONDS = 0.3f;
 
 // Stones: fast enough to fly flat, light enough that the pull aims them.
 inline constexpr float STONE_MASS = 0.4f;
@@ -62,9 +77,9 @@ inline constexpr float APPROACH_CURVE_TIME = 1.0f;
 inline constexpr glm::vec3 BONUS_BOX{1.2f, 1.2f, 0.6f};
 
 // Bunny, at the field's centre.
+inline constexpr glm::vec2 BUNNY_SIZE{1.4f, 1.8f};
 inline constexpr float BUNNY_CAPSULE_RADIUS = 0.7f;
 inline constexpr float BUNNY_CAPSULE_HEIGHT = 1.8f;
-inline constexpr float BUNNY_DIE_SECONDS = 1.5f;
 
 // The miss zone: a wall behind the field and a floor under the flight path; a stone can cross
 // into one of them only once.
@@ -74,16 +89,9 @@ inline constexpr glm::vec3 MISS_FLOOR_CENTER{-8.0f, -21.5f, -6.5f};
 inline constexpr glm::vec3 MISS_FLOOR_SIZE{280.0f, 37.0f, 27.0f};
 inline constexpr int MISS_MARKER_POOL = 4;
 
-// Effects and their clip lengths (seconds).
+// Effects. Their animations, and so how long each stays, are files under assets/animation.
 inline constexpr int EFFECT_POOL = 4;
-inline constexpr float HIT_CLIP = 0.5f;
-inline constexpr float BONUS_FX_CLIP = 1.0f;
-inline constexpr float MISS_CLIP = 1.0f;
-inline constexpr float STONE_ICON_CLIP = 0.5f;
-inline constexpr float MAIN_PANEL_CLIP = 0.4f;
-inline constexpr float STAR_FLY_FROM_SHARE_CLIP = 1.2f;
-inline constexpr float SHAKE_CLIP = 0.4f;
-inline constexpr float TIMER_UP_CLIP = 0.5f;
+inline constexpr glm::vec2 HIT_SIZE{1.6f, 1.6f};
 inline constexpr int STAR_POOL = 4;
 
 // Backdrop, far behind the field.

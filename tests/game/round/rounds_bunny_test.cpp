@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/core/name_ids.h"
 #include "game/foundation/game_manager.h"
@@ -12,6 +13,7 @@
 #include "game/round/bunny.h"
 #include "game/round/projectile.h"
 #include "game/round/score_manager.h"
+#include "game/round/level_controller.h"
 #include "game/round/stone_manager.h"
 #include "game/round/timer.h"
 #include "game/scene/scene_values.h"
@@ -66,9 +68,10 @@ void ExpectTheBunnyDies(BunnyRound& round, std::size_t mark, int score) {
     EXPECT_TRUE(round.body().activeSelf());
     EXPECT_TRUE(round.recorder.Of("stop", mark).empty());
 
-    // The dying animation's length later the bunny goes and the round stops; the panel follows
-    // one second after that.
-    const double die = game::scene_values::BUNNY_DIE_SECONDS;
+    // The dying animation's length later (the clip the bunny plays) the bunny goes and the round
+    // stops; the panel follows one second after that.
+    const double die = round.refs().levelController->bunnDieClip->length;
+    ASSERT_GT(die, 0.5);
     for (int i = 0; i < 600 && round.recorder.Of("stop", mark).empty(); ++i) round.game.Frames(1);
     const auto stops = round.recorder.Of("stop", mark);
     ASSERT_EQ(stops.size(), 1u);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/animation/animation_clip.h"
 #include "engine/input/input_system.h"
 #include "game/foundation/game_manager.h"
 #include "game/round/bonus.h"
@@ -126,7 +127,9 @@ TEST_F(StoneHits, StoneThatHitsNothingIsAMissMarkedWhereItEntered) {
     EXPECT_LT(marker->transform().position().z, wallFront + 1.0f);
 
     // It stays for the length of the miss clip.
-    game.Seconds(game::scene_values::MISS_CLIP - 0.1f);
+    const float missClip = zone.missClip->length;
+    ASSERT_GT(missClip, 0.2f);
+    game.Seconds(missClip - 0.1f);
     EXPECT_TRUE(marker->activeSelf());
     game.Seconds(0.2f);
     EXPECT_FALSE(marker->activeSelf());
