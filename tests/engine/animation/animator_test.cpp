@@ -15,6 +15,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/name_ids.h"
 #include "engine/core/scene.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/text_mesh.h"
+#include "engine/ui/widgets.h"
 #include "platform/log/log.h"
 
 namespace {
@@ -396,6 +400,105 @@ TEST_F(AnimatorTest, AWaitOfTheClipLengthEndsTheFrameAfterTheClipDoes) {
     EXPECT_EQ(v->endShownAtFrame, 33);
     EXPECT_EQ(v->resumedAtFrame, 34);
     EXPECT_EQ(v->stateAtResume, AnimationHash("BunnyIdle1"));
+}
+
+// Colour and picture tracks reach the drawables themselves: a sprite renderer, a UI image, a UI
+// text and a world text each take the colour; the two that show pictures take the frames.
+TEST_F(AnimatorTest, ColourAndPictureTracksDriveTheDrawables) {
+    const engine::Sprite open{"open", "art/open.svg"};
+    const engine::Sprite shut{"shut", "art/shut.svg"};
+    AnimationClip blink{.name = "Blink", .length = 1.0f};
+    blink.sprites = {&open, &shut};
+    for (const char* path : {"Sprite", "Image"})
+        blink.AddTrack(path, "sprite", AnimationCurve{{0.0f, 0.0f, AnimationCurve::STEPPED_TANGENT, AnimationCurve::STEPPED_TANGENT},
+                                                      {0.5f, 1.0f, AnimationCurve::STEPPED_TANGENT, AnimationCurve::STEPPED_TANGENT}});
+    for (const char* path : {"Sprite", "Image", "Text", "Mesh"}) {
+        blink.AddTrack(path, "color.g", AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f));
+        blink.AddTrack(path, "color.a", AnimationCurve::Constant(0.0f, 1.0f, 0.25f));
+    }
+    AnimatorController ctl;
+    ctl.AddState({.name = "Blink", .clip = &blink});
+
+    engine::SpriteRenderer* sprite;
+    engine::Image* image;
+    engine::Text* text;
+    engine::TextMesh* mesh;
+    {
+        Scene::Construction build(scene);
+        GameObject& root = scene.CreateObject("Eye");
+        sprite = &scene.CreateObject("Sprite", &root.transform()).AddComponent<engine::SpriteRenderer>();
+        image = &scene.CreateObject("Image", &root.transform()).AddComponent<engine::Image>();
+        text = &scene.CreateObject("Text", &root.transform()).AddComponent<engine::Text>();
+        mesh = &scene.CreateObject("Mesh", &root.transform()).AddComponent<engine::TextMesh>();
+        root.AddComponent<Animator>().controller = &ctl;
+    }
+    RunFrames(15);  // 0.25 s
+    EXPECT_EQ(sprite->sprite, &open);
+    EXPECT_EQ(image->sprite, &open);
+    for (const glm::vec4* color : {&sprite->color, &image->color, &text->color, &mesh->color}) {
+        EXPECT_NEAR(color->g, 0.75f, 1e-4f);
+        EXPECT_EQ(color->a, 0.25f);
+        EXPECT_EQ(color->r, 1.0f);  // a channel no track drives is left alone
+    }
+    RunFrames(30);  // 0.75 s: the second frame
+    EXPECT_EQ(sprite->sprite, &shut);
+    EXPECT_EQ(image->sprite, &shut);
+}
+
+// What its clips drove goes back to the scene's own values when the animator stops: a pooled
+// effect that shrank and faded, or a look that showed another picture, comes back as built.
+TEST_F(AnimatorTest, StoppingPutsBackWhatTheClipsDrove) {
+    const engine::Sprite built{"built", "art/built.svg"};
+    const engine::Sprite other{"other", "art/other.svg"};
+    AnimationClip fade{.name = "Fade", .length = 1.0f};
+    fade.sprites = {&other};
+    fade.AddTrack("", "localScale", AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f))
+        .AddTrack("", "localPosition.y", AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 5.0f))
+        .AddTrack("", "localEulerAngles.z", AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 90.0f))
+        .AddTrack("", "color.a", AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f))
+        .AddTrack("", "sprite", AnimationCurve::Constant(0.0f, 1.0f, 0.0f));
+    AnimatorController ctl;
+    ctl.AddState({.name = "Fade", .clip = &fade});
+
+    struct Case {
+        const char* how;
+        bool viaComponent;
+    };
+    for (const Case c : {Case{"object", false}, Case{"component", true}}) {
+        SCOPED_TRACE(c.how);
+        GameObject* o;
+        engine::SpriteRenderer* r;
+        Animator* anim;
+        {
+            Scene::Construction build(scene);
+            o = &scene.CreateObject("Effect");
+            o->transform().localPosition = {1.0f, 2.0f, 3.0f};
+            o->transform().localScale = glm::vec3(1.5f);
+            r = &o->AddComponent<engine::SpriteRenderer>();
+            r->sprite = &built;
+            r->color = {0.5f, 0.5f, 0.5f, 0.8f};
+            anim = &o->AddComponent<Animator>();
+            anim->controller = &ctl;
+        }
+        RunFrames(30);
+        ASSERT_NEAR(o->transform().localScale.x, 0.5f, 1e-4f);
+        ASSERT_EQ(r->sprite, &other);
+        if (c.viaComponent) anim->SetEnabled(false);
+        else o->SetActive(false);
+        EXPECT_EQ(o->transform().localScale, glm::vec3(1.5f));
+        EXPECT_EQ(o->transform().localPosition, glm::vec3(1.0f, 2.0f, 3.0f));
+        EXPECT_NEAR(std::abs(o->transform().localRotation.w), 1.0f, 1e-6f);
+        EXPECT_EQ(r->color, glm::vec4(0.5f, 0.5f, 0.5f, 0.8f));
+        EXPECT_EQ(r->sprite, &built);
+        // Shown again it starts over from the values it was built with.
+        if (c.viaComponent) anim->SetEnabled(true);
+        else o->SetActive(true);
+        RunFrames(15);
+        EXPECT_NEAR(o->transform().localScale.x, 0.75f, 1e-4f);
+        EXPECT_NEAR(o->transform().localPosition.y, 1.25f, 1e-4f);
+        EXPECT_EQ(o->transform().localPosition.x, 1.0f);
+        o->SetActive(false);
+    }
 }
 
 TEST(AnimatorControllerTest, CheckNamesEveryStateThatDoesNotExist) {
