@@ -186,8 +186,17 @@ AnimationCurve Curve(const std::vector<RawKey>& keys, std::size_t component, Int
                 if (i + 1 < n) out = (v(i + 1) - v(i)) / (t(i + 1) - t(i));
                 break;
             case Interpolation::Smooth:
-                // Catmull-Rom inside, flat at the ends, so a loop that starts where it ends is smooth.
-                if (i > 0 && i + 1 < n) in = out = (v(i + 1) - v(i - 1)) / (t(i + 1) - t(i - 1));
+                // Through every key without passing it (monotone cubic, Fritsch-Butland): a key
+                // between a rise and a fall, or beside a hold, is flat. Flat at the ends too, so a
+                // loop that starts where it ends is smooth at the seam.
+                if (i > 0 && i + 1 < n) {
+                    const double h0 = t(i) - t(i - 1), h1 = t(i + 1) - t(i);
+                    const double d0 = (v(i) - v(i - 1)) / h0, d1 = (v(i + 1) - v(i)) / h1;
+                    if (d0 * d1 > 0.0) {
+                        const double w0 = 2.0 * h1 + h0, w1 = h1 + 2.0 * h0;
+                        in = out = (w0 + w1) / (w0 / d0 + w1 / d1);
+                    }
+                }
                 break;
         }
         if (keys[i].tangents) {

@@ -72,7 +72,11 @@ Animator::StateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
 void Animator::OnEnable() {
     pending_ = 0;
     current_ = AnimatorController::NO_STATE;
-    if (EnsureBound()) Enter(bound_->defaultState());
+    if (!EnsureBound()) return;
+    Enter(bound_->defaultState());
+    // The first pose now: an object shown in the middle of a frame is drawn in that frame as its
+    // clip starts, not as it was built.
+    if (current_ != AnimatorController::NO_STATE && bound_->state(current_).clip) Apply(0.0f);
 }
 
 void Animator::Start() { EnsureBound(); }
@@ -294,10 +298,10 @@ void Animator::Apply(float clipTime) {
             case Channel::ScaleZ: t.localScale.z = v; break;
             case Channel::Scale: t.localScale = glm::vec3(v); break;
             case Channel::EulerZ: t.localRotation = WithEulerZ(t.localRotation, v); break;
-            case Channel::ColorR: b.color->r = v; break;
-            case Channel::ColorG: b.color->g = v; break;
-            case Channel::ColorB: b.color->b = v; break;
-            case Channel::ColorA: b.color->a = v; break;
+            case Channel::ColorR: b.color->r = std::clamp(v, 0.0f, 1.0f); break;
+            case Channel::ColorG: b.color->g = std::clamp(v, 0.0f, 1.0f); break;
+            case Channel::ColorB: b.color->b = std::clamp(v, 0.0f, 1.0f); break;
+            case Channel::ColorA: b.color->a = std::clamp(v, 0.0f, 1.0f); break;
             case Channel::Picture: {
                 const auto& sprites = b.clip->sprites;
                 if (sprites.empty() || !(v >= 0.0f)) break;

@@ -27,7 +27,7 @@ enum class AnimatorUpdateMode : std::uint8_t {
 
 // Runs in LateUpdate, after Update and the frame's sequences, so a trigger set by either this
 // frame takes effect this frame. Every time it becomes active and enabled it starts over in the
-// default state with no trigger pending. When it stops being active and enabled it puts back every
+// default state with no trigger pending, and sets that state's first pose at once. When it stops being active and enabled it puts back every
 // transform value, colour and picture its clips drive as they were when it was first bound, so a
 // pooled effect or a panel that faded itself away comes back as the scene built it.
 class Animator : public Component {

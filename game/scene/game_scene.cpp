@@ -142,6 +142,8 @@ GameScene::~GameScene() = default;
 
 std::vector<std::string> GameScene::assetFailures() const { return assets_->animation.failures(); }
 
+AnimationLibrary& GameScene::animation() { return assets_->animation; }
+
 GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     : scene_(scene), assets_(std::make_unique<Assets>(scene)) {
     Application::SetActiveScene(&scene);

@@ -10,6 +10,7 @@
 #include "game/foundation/common.h"
 
 namespace engine {
+class AnimationLibrary;
 class AudioBackend;
 class AudioSystem;
 class Camera;
@@ -83,6 +84,8 @@ public:
     // "<asset path>: <what is wrong>" for every file the scene could not use; the scene is still
     // whole (with stand-ins), and an app refuses to start on the first line.
     std::vector<std::string> assetFailures() const;
+    // The clips and controllers, by name, with the scene's pictures: windows built later take theirs here.
+    AnimationLibrary& animation();
     Scene& scene() { return scene_; }
 
 private:

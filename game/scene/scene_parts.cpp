@@ -344,6 +344,7 @@ UiParts BuildUi(Scene& scene, const Sprite& stoneIcon, const Sprite& button, con
     GameObject& timerObject = UiObject(scene, "Timer", root, {0.0f, 720.0f}, {300.0f, 100.0f});
     ui.timerText = &timerObject.AddComponent<Text>();
     ui.timerText->fontSize = 72;
+    ui.timerText->color = sv::TIMER_TEXT_COLOR;
     ui.timerAnim = &timerObject.AddComponent<Animator>();
     ui.timerAnim->controller = &timerCtl;
     timerObject.SetActive(false);

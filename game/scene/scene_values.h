@@ -94,6 +94,9 @@ inline constexpr int EFFECT_POOL = 4;
 inline constexpr glm::vec2 HIT_SIZE{1.6f, 1.6f};
 inline constexpr int STAR_POOL = 4;
 
+// The clock's text is Cream; its time bonus animation (timer_up) comes back to this colour.
+inline constexpr glm::vec4 TIMER_TEXT_COLOR{1.0f, 0.965f, 0.89f, 1.0f};
+
 // Backdrop, far behind the field.
 inline constexpr glm::vec3 BACKGROUND_POSITION{-8.84f, 4.5f, 40.0f};
 inline constexpr glm::vec2 BACKGROUND_SIZE{60.0f, 90.0f};

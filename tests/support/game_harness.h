@@ -33,6 +33,7 @@ public:
     ~GameHarness();
 
     const game::GameSceneRefs& refs() const { return game_->refs(); }
+    game::GameScene& gameScene() { return *game_; }
     engine::Scene& scene() { return platform_.scene(); }
 
     void Frames(int n);

@@ -115,6 +115,21 @@ TEST(AnimationDocuments, CurvesBendAsTheirInterpolationSays) {
         EXPECT_NEAR(k.Evaluate(0.75f), c.at075, 1e-5f);
         EXPECT_EQ(k.Evaluate(1.0f), 1.0f);
     }
+    // Smooth never passes a key: a hold stays level and a fade after it never rises above it.
+    {
+        AnimationClip clip;
+        std::string error;
+        ASSERT_TRUE(ReadClip(R"({"tracks": [{"property": "alpha", "keys": [[0, 1], [0.25, 1], [0.4, 0], [0.6, 0.5]]}]})", clip, error))
+            << error;
+        for (float t = 0.0f; t <= 0.6f; t += 0.005f) {
+            const float v = clip.tracks[0].curve.Evaluate(t);
+            EXPECT_LE(v, 1.0f + 1e-6f) << t;
+            EXPECT_GE(v, -1e-6f) << t;
+            if (t <= 0.25f) {
+                EXPECT_EQ(v, 1.0f) << t;
+            }
+        }
+    }
     // A key may carry its own slopes: [time, value, in, out].
     AnimationClip clip;
     std::string error;

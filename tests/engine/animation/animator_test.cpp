@@ -271,7 +271,7 @@ TEST_F(AnimatorTest, TracksSetTransformValuesAndComponentProperties) {
     RunFrames(60);  // past the end of a non-looping clip: held at its last values
     EXPECT_NEAR(root->transform().localScale.x, 2.0f, 1e-5f);
     EXPECT_NEAR(fader->alpha, 0.0f, 1e-5f);
-    EXPECT_EQ(fader->writes, 90);
+    EXPECT_EQ(fader->writes, 1 + 90);  // the first pose when it was enabled, then one a frame
     EXPECT_EQ(refuser->offers, 1);  // asked once, when the binding was made, never per frame
 }
 
