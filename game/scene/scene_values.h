@@ -36,7 +36,8 @@ inline constexpr float POUCH_STRETCH = 0.35f;
 inline constexpr float POUCH_NARROWING = 0.2f;
 inline constexpr float POUCH_MAX_TILT = 35.0f;  // degrees
 inline constexpr float RUBBER_MIN_WIDTH_SCALE = 0.45f;
-// The stone lies in the leather, its lower half behind the pouch's front.
+// The stone lies in the leather, its lower half behind the pouch's front. (The rules launch it a
+// little beyond, which on the screen is a step along its flight.)
 inline constexpr glm::vec3 LOADED_STONE_LOCAL{0.0f, 0.06f, 0.02f};
 // After a release the next stone shows once the pouch is this close to rest, this slow, and
 // no sooner than this.
