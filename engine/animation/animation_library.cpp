@@ -606,12 +606,12 @@ bool AnimationLibrary::ReadDocument(const std::string& path, std::string& text, 
 }
 
 const AnimationClip* AnimationLibrary::FindClip(std::string_view name, std::string& error) {
-    const AnimationClip& clip = Clip(name);
-    if (!clipOk_.find(name)->second) {
-        error = "cannot be used (" + ClipPath(name) + ")";
+    if (!FileName(name)) {
+        error = "is not named as a file is";
         return nullptr;
     }
-    return &clip;
+    // A clip that failed is already a line of its own; the controller plays its stand-in.
+    return &Clip(name);
 }
 
 const AnimationClip& AnimationLibrary::Clip(std::string_view name) {
@@ -630,7 +630,6 @@ const AnimationClip& AnimationLibrary::Clip(std::string_view name) {
         failures_.push_back(path + ": " + error);
     }
     clip->name = std::string(name);
-    clipOk_.emplace(std::string(name), ok);
     return *clips_.emplace(std::string(name), std::move(clip)).first->second;
 }
 

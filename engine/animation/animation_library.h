@@ -45,7 +45,8 @@ bool ReadAnimatorController(std::string_view json, const ClipLookup& clips, Anim
 // animation/clips/<name>.json and animation/controllers/<name>.json and kept at a stable address
 // for the library's life. A file that is missing or wrong yields an empty stand-in (a clip of
 // length 0 that drives nothing, a controller without states) and one line in failures(), so the
-// scene can still be built and the app can refuse to start with that line.
+// scene can still be built and the app can refuse to start with that line; a controller whose
+// clip is wrong plays the clip's stand-in and adds no line of its own.
 class AnimationLibrary {
 public:
     // Without resources every request is a failure.
@@ -72,7 +73,6 @@ private:
     SpriteLookup sprites_;
     std::map<std::string, std::unique_ptr<AnimationClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<AnimatorController>, std::less<>> controllers_;
-    std::map<std::string, bool, std::less<>> clipOk_;
     std::vector<std::string> failures_;
 };
 

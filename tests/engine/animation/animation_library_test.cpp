@@ -377,24 +377,30 @@ TEST_F(LibraryTest, LoadsByNameOnceAndSharesWhatItLoaded) {
 TEST_F(LibraryTest, AFileItCannotUseIsAStandInAndOneLineNamingTheFile) {
     dir.Write("animation/clips/hop.json", R"({"tracks": [{"property": "rotation", "keys": [[0, 0], [0.5, 10], [0.3, 0]]}]})");
     dir.Write("animation/controllers/bunny.json", R"({"states": [{"name": "Hop", "clip": "hop"}]})");
+    dir.Write("animation/controllers/fox.json", R"({"states": [{"name": "Run", "clip": "run"}], "default": "Walk"})");
+    // The controller stands, playing the broken clip's stand-in: the one line is the clip's.
     const AnimatorController& bunny = library.Controller("bunny");
-    EXPECT_EQ(bunny.StateCount(), 0);
+    ASSERT_EQ(bunny.StateCount(), 1);
     const AnimationClip& hop = library.Clip("hop");
+    EXPECT_EQ(bunny.state(0).clip, &hop);
     EXPECT_EQ(hop.length, 0.0f);
     EXPECT_TRUE(hop.tracks.empty());
+    // A controller wrong in itself is the stand-in without states.
+    EXPECT_EQ(library.Controller("fox").StateCount(), 0);
     const AnimationClip& gone = library.Clip("gone");
     EXPECT_EQ(gone.length, 0.0f);
     library.Clip("gone");  // asked again: still one line
     library.Clip("../hop");
     const std::vector<std::string> expected{
         "animation/clips/hop.json: track 1 (rotation): key 3 at 0.3 s does not come after key 2 at 0.5 s",
-        "animation/controllers/bunny.json: state 'Hop' plays the clip 'hop', which cannot be used (animation/clips/hop.json)",
+        "animation/clips/run.json: there is no such file, or it cannot be read",
+        "animation/controllers/fox.json: its default is not one of its states",
         "animation/clips/gone.json: there is no such file, or it cannot be read",
         "animation/clips/../hop.json: a clip's name is a file name: a to z, 0 to 9 and _",
     };
     EXPECT_EQ(library.failures(), expected);
 
-    // The stand-ins play: an animator on the empty controller does nothing and never fails.
+    // The stand-ins play: they drive nothing and never fail.
     engine::Scene scene;
     Animator* anim;
     {
@@ -404,7 +410,8 @@ TEST_F(LibraryTest, AFileItCannotUseIsAStandInAndOneLineNamingTheFile) {
     }
     anim->SetTrigger(AnimationHash("Hop"));
     scene.Tick(0.1f);
-    EXPECT_EQ(anim->GetCurrentAnimatorStateInfo(0).shortNameHash, 0);
+    EXPECT_EQ(anim->GetCurrentAnimatorStateInfo(0).shortNameHash, AnimationHash("Hop"));
+    EXPECT_EQ(anim->transform().localRotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(LibraryTest, AFileLargerThanTheBoundIsNotRead) {

@@ -288,4 +288,36 @@ TEST_F(AnimationFiles, TheMenusWaitsAreTheClipsTheirWindowsPlay) {
     EXPECT_TRUE(library().failures().empty()) << library().failures().front();
 }
 
+// A scene over files that are missing or wrong is still whole: it names each file once, and a
+// round played on its stand-ins neither crashes nor waits forever.
+TEST(AnimationFilesBroken, TheSceneNamesTheFilesAndPlaysOnItsStandIns) {
+    test_support::TempDir dir;
+    const fs::path assets = fs::path(dir.path()) / "assets";
+    fs::create_directories(assets);
+    for (const auto& entry : fs::directory_iterator(TARVONIX_ASSETS_DIR))
+        if (entry.path().filename() == "animation") fs::copy(entry.path(), assets / "animation", fs::copy_options::recursive);
+        else fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
+    dir.Write("assets/animation/clips/hit.json", R"({"length": -1, "tracks": [{"property": "alpha", "keys": [[0, 1]]}]})");
+    dir.Write("assets/animation/controllers/target.json", R"({"states": [{"name": "Idle"}], "transitions": [{"from": "any", "trigger": "TargetDefault", "to": "Default"}]})");
+    fs::remove(assets / "animation/clips/miss.json");
+
+    test_support::TestPlatform platform(assets.string());
+    test_support::GameHarness game(platform);
+    EXPECT_EQ(game.gameScene().assetFailures(),
+              (std::vector<std::string>{
+                  "animation/controllers/target.json: transition 1 (TargetDefault) leads to 'Default', which is not a state",
+                  "animation/clips/miss.json: there is no such file, or it cannot be read",
+                  "animation/clips/hit.json: its length -1 s is negative",
+              }));
+    test_support::EventRecorder events;
+    game.Frames(3);
+    game.Play();
+    for (int shot = 0; shot < 3; ++shot) {
+        game.Seconds(1.0f);
+        game.Pull({0.0f, -700.0f});
+    }
+    game.Seconds(3.0f);
+    EXPECT_GE(events.ids.size(), 1u);  // the stones flew and were judged
+}
+
 }  // namespace
