@@ -90,7 +90,7 @@ TEST_F(AnimationPlay, EachTargetShowsItsMonstersLookAndMovesOnItsOwn) {
         SCOPED_TRACE(shot);
         engine::GameObject* target = player.WaitForStandingTarget();
         ASSERT_NE(target, nullptr);
-        const rounds::Report& made = recorder.Of("target").back();
+        const rounds::Report made = recorder.Of("target").back();
         ASSERT_GE(made.value, 1);
         char look[40];
         std::snprintf(look, sizeof look, "art/targets/monster_%02d.svg", made.value);
@@ -180,11 +180,11 @@ TEST_F(AnimationPlay, TheMainPanelGrowsInAndDropsAwayForTheLengthOfItsExit) {
     EXPECT_LT(panel.transform().localScale.x, 1.0f);
     game.Seconds(0.4f);
     ASSERT_FALSE(panel.activeSelf());
-    const rounds::Report* gone = nullptr;
+    double goneAt = -1.0;
     for (const rounds::Report& r : recorder.Of("panel", mark))
-        if (r.text == "mainPanel" && r.value == 0) gone = gone ? gone : &r;
-    ASSERT_NE(gone, nullptr);
-    EXPECT_NEAR(gone->time - played, refs().menuController->mainPanelClip->length, rounds::kFrame);
+        if (r.text == "mainPanel" && r.value == 0 && goneAt < 0.0) goneAt = r.time;
+    ASSERT_GE(goneAt, 0.0);
+    EXPECT_NEAR(goneAt - played, refs().menuController->mainPanelClip->length, rounds::kFrame);
     // Put back for its next showing.
     EXPECT_EQ(panel.transform().localPosition, glm::vec3(0.0f));
     EXPECT_EQ(panel.GetComponent<engine::Image>()->color.a, 1.0f);
