@@ -15,6 +15,7 @@
 #include "app/save_data_tool.h"
 #include "app/service_options.h"
 #include "game/foundation/profile_values.h"
+#include "app/sound_tools.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs_json.h"
 
@@ -34,6 +35,9 @@ constexpr const char* kHelp =
     "  tarvonix save-data decode FILE     print a cloud saved game as JSON\n"
     "  tarvonix save-data encode JSON [-o FILE]\n"
     "                                     write a cloud saved game from such JSON\n"
+    "  tarvonix sounds export DIR         write every sound as a WAV file, <list>_<index>.wav\n"
+    "  tarvonix sounds measure [NAME]     print each sound's level, loudness, ends, seam, spectrum\n"
+    "  tarvonix sounds play NAME...       play sounds (rubber_0, or a whole list: monster)\n"
     "  tarvonix --headless [options]      play with no window (see tarvonix --headless --help)\n"
     "  tarvonix art contact-sheet FILE    every picture on grey with its name (see tarvonix art --help)\n"
     "\n"
@@ -139,6 +143,14 @@ int RunTool(Args& args) {
     return 0;
 }
 
+int RunSounds(const std::vector<std::string>& words) {
+    const std::string sub = words.size() > 1 ? words[1] : "";
+    if (sub == "export" && words.size() == 3) return ExportSounds(words[2]);
+    if (sub == "measure" && words.size() <= 3) return MeasureSounds(words.size() == 3 ? words[2] : "");
+    if (sub == "play" && words.size() > 2) return PlaySounds({words.begin() + 2, words.end()});
+    return Fail("usage: tarvonix sounds export DIR | tarvonix sounds measure [NAME] | tarvonix sounds play NAME...");
+}
+
 int RunCommand(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "art") return RunArtTool(argc - 1, argv + 1);
     for (int i = 1; i < argc; ++i)
@@ -161,6 +173,7 @@ int RunCommand(int argc, char** argv) {
     if (!args.positional.empty()) {
         const std::string& command = args.positional[0];
         if (command == "profile" || command == "prefs") return RunTool(args);
+        if (command == "sounds") return RunSounds(args.positional);
         return Fail("unknown command " + command + " (see tarvonix --help)");
     }
     std::fputs("The game's window comes in a later version. Meanwhile the game runs headless: watch the\n"

@@ -25,6 +25,9 @@ public:
     // The clip must stay alive while a voice holds it. A backend that uploads samples to the
     // device may keep them per clip until ReleaseClip.
     virtual void SetBuffer(VoiceId voice, const AudioClip* clip) = 0;
+    // Uploads the clip now, so that its first play costs the frame nothing; the upload is kept
+    // until ReleaseClip. A backend without a device has nothing to do.
+    virtual void LoadClip(const AudioClip& /*clip*/) {}
     virtual void ReleaseClip(const AudioClip& /*clip*/) {}
 
     // Play starts the buffer from its beginning, whatever the voice was doing.

@@ -36,7 +36,7 @@ int SoundFX::ChooseSource() {
     return audioNum;
 }
 
-void SoundFX::PlayPitchedSound(AudioClip* clip) {
+void SoundFX::PlayPitchedSound(const AudioClip* clip) {
     AudioSource* source = Source(audioNum);
     if (!source) return;
     source->clip = clip;
@@ -44,14 +44,14 @@ void SoundFX::PlayPitchedSound(AudioClip* clip) {
     source->Play();
 }
 
-void SoundFX::PlaySound(AudioClip* clip) {
+void SoundFX::PlaySound(const AudioClip* clip) {
     AudioSource* source = Source(audioNum);
     if (!source) return;
     source->clip = clip;
     source->Play();
 }
 
-AudioClip* SoundFX::ChooseRandomSound(const std::vector<AudioClip*>& clips) {
+const AudioClip* SoundFX::ChooseRandomSound(const std::vector<const AudioClip*>& clips) {
     if (clips.empty()) return nullptr;
     return clips[static_cast<std::size_t>(Random::Range(0, static_cast<int>(clips.size())))];
 }

@@ -28,22 +28,22 @@ public:
     static constexpr int MONSTER_SOUNDS = 16;  // one per monster id 1..16
 
     float pitchRange = 0.2f;
-    std::vector<AudioClip*> rubberSound;
-    std::vector<AudioClip*> shotSound;
-    AudioClip* popupSound = nullptr;
-    std::vector<AudioClip*> missSound;
-    std::vector<AudioClip*> hitSound;
-    AudioClip* centerHitSound = nullptr;
-    AudioClip* buttonSound = nullptr;
-    std::vector<AudioClip*> applauseSound;
-    std::array<AudioClip*, APPLAUSE_CENTER_SOUNDS> applauseCenterSound{};
-    std::array<AudioClip*, MONSTER_SOUNDS> monsterSound{};  // element k-1 for monster id k
-    AudioClip* starsSound = nullptr;
-    AudioClip* spinSound = nullptr;
-    AudioClip* newItemSound = nullptr;
-    AudioClip* handleSound = nullptr;
-    AudioClip* selectSound = nullptr;
-    AudioClip* bunnySound = nullptr;
+    std::vector<const AudioClip*> rubberSound;
+    std::vector<const AudioClip*> shotSound;
+    const AudioClip* popupSound = nullptr;
+    std::vector<const AudioClip*> missSound;
+    std::vector<const AudioClip*> hitSound;
+    const AudioClip* centerHitSound = nullptr;
+    const AudioClip* buttonSound = nullptr;
+    std::vector<const AudioClip*> applauseSound;
+    std::array<const AudioClip*, APPLAUSE_CENTER_SOUNDS> applauseCenterSound{};
+    std::array<const AudioClip*, MONSTER_SOUNDS> monsterSound{};  // element k-1 for monster id k
+    const AudioClip* starsSound = nullptr;
+    const AudioClip* spinSound = nullptr;
+    const AudioClip* newItemSound = nullptr;
+    const AudioClip* handleSound = nullptr;
+    const AudioClip* selectSound = nullptr;
+    const AudioClip* bunnySound = nullptr;
 
     std::vector<AudioSource*> audio;  // the sources on this object, in component order
     int audioLength = 0;
@@ -88,9 +88,9 @@ private:
     // The first silent source, else the one chosen last, stopped and with loop off.
     int ChooseSource();
     AudioSource* Source(int index) const;
-    void PlayPitchedSound(AudioClip* clip);
-    void PlaySound(AudioClip* clip);
-    static AudioClip* ChooseRandomSound(const std::vector<AudioClip*>& clips);
+    void PlayPitchedSound(const AudioClip* clip);
+    void PlaySound(const AudioClip* clip);
+    static const AudioClip* ChooseRandomSound(const std::vector<const AudioClip*>& clips);
     static void Report(std::string_view op) {
         if (observer_) observer_->OnSound(op);
     }

@@ -52,6 +52,8 @@
 #include "game/targets/position_camera.h"
 #include "game/targets/target_animation.h"
 #include "game/targets/target_spawner.h"
+#include "platform/files/files.h"
+#include "platform/log/log.h"
 
 namespace game {
 
@@ -60,10 +62,10 @@ namespace sv = scene_values;
 // Everything the scene refers to that is not an object: systems, sprites, clips, controllers,
 // curves, sounds, the mixer. Owned here so it outlives the scene's objects.
 struct GameScene::Assets {
-    explicit Assets(Scene& scene)
+    Assets(Scene& scene, AudioBackend* audioBackend)
         : physics(scene),
           input(scene),
-          audio(audioBackendFallback),
+          audio(audioBackend ? *audioBackend : audioBackendFallback),
           animation(Application::services().resources, [this](std::string_view image) { return FindSprite(image); }) {
         // The pictures animations show as frames, at the size of the sprite they stand in for.
         for (int id = 1; id <= Constants::MAX_TARGET_ANIMATIONS; ++id) {
@@ -86,13 +88,20 @@ struct GameScene::Assets {
         return nullptr;
     }
 
+    // The backend may outlive the scene: it lets go of the clips before they go.
+    ~Assets() {
+        if (sounds)
+            for (const SoundBank::Entry& e : sounds->entries()) audio.backend().ReleaseClip(*e.clip);
+    }
+
     PhysicsWorld physics;
     InputSystem input;
     NullAudioBackend audioBackendFallback;
     AudioSystem audio;
     std::unique_ptr<NullRenderer> nullRenderer;
     AudioMixer mixer;
-    SoundBank sounds;
+    std::unique_ptr<SoundBank> ownSounds;
+    const SoundBank* sounds = nullptr;
 
     Sprite stone{"stone", "art/field/stone.svg", {0.3f, 0.3f}};
     Sprite slingshot{"slingshot", "art/slingshot/skin0_frame.svg", {1.0f, 1.4f}};
@@ -131,6 +140,16 @@ struct GameScene::Assets {
 
 namespace {
 
+// A scene given no clips renders them; without them it still runs, silent, and says why.
+std::unique_ptr<SoundBank> LoadSounds() {
+    std::string error = "No resources are installed to read the sounds from.";
+    if (Application::HasServices() && Application::services().resources) {
+        if (auto bank = SoundBank::Load(*Application::services().resources, &error)) return bank;
+    }
+    platform::Log::Error(error);
+    return SoundBank::Empty();
+}
+
 void Pool(ObjectsPooler& pool, int amount, Prefab prefab) {
     pool.pooledAmount = amount;
     pool.pooledObject = std::move(prefab);
@@ -145,7 +164,7 @@ std::vector<std::string> GameScene::assetFailures() const { return assets_->anim
 AnimationLibrary& GameScene::animation() { return assets_->animation; }
 
 GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
-    : scene_(scene), assets_(std::make_unique<Assets>(scene)) {
+    : scene_(scene), assets_(std::make_unique<Assets>(scene, options.audioBackend)) {
     Application::SetActiveScene(&scene);
     Assets& a = *assets_;
     a.physics.gravity = sv::GRAVITY;
@@ -160,6 +179,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     refs_.input = &a.input;
     refs_.audio = &a.audio;
     a.mixer.ExposeVolume("SFXVolume", 0.0f);
+    a.sounds = options.sounds ? options.sounds : (a.ownSounds = LoadSounds()).get();
+    for (const SoundBank::Entry& e : a.sounds->entries()) a.audio.backend().LoadClip(*e.clip);
 
     // Clips and controllers are files; each wait below is the length of the clip its animator plays.
     AnimationLibrary& anim = a.animation;
@@ -179,7 +200,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     soundObject.SetTag(std::string(Tags::SoundFX));
     for (int i = 0; i < sv::SOUND_SOURCES; ++i) soundObject.AddComponent<AudioSource>().outputMixer = &a.mixer;
     auto& soundFX = soundObject.AddComponent<SoundFX>();
-    WireSoundFX(soundFX, a.sounds);
+    WireSoundFX(soundFX, *a.sounds);
     refs_.soundFX = &soundFX;
 
     // Camera, with the slingshot as its child.

@@ -31,6 +31,7 @@ class ObjectsPooler;
 class PositionCamera;
 class Projectile;
 class ScoreManager;
+class SoundBank;
 class SoundFX;
 class StarsManager;
 class StoneManager;
@@ -69,6 +70,9 @@ struct GameSceneOptions {
     // Null backends are used when these are not given (tests, headless runs).
     Renderer* renderer = nullptr;
     AudioBackend* audioBackend = nullptr;
+    // The clips to play; without them the scene renders its own from the installed resources.
+    // Must outlive the scene.
+    const SoundBank* sounds = nullptr;
 };
 
 class GameScene {

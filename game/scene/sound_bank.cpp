@@ -1,71 +1,140 @@
 #include "game/scene/sound_bank.h"
 
+#include <chrono>
+#include <optional>
+#include <span>
 #include <string>
+
+#include "engine/audio/synth/sound_definition.h"
+#include "engine/audio/synth/synth.h"
+#include "platform/files/files.h"
 
 namespace game {
 
 namespace {
 
-// Clip lengths in seconds.
-constexpr std::array<float, SoundBank::RUBBER_SOUNDS> RUBBER_LENGTHS = {0.55f, 0.6f, 0.65f};
-constexpr std::array<float, SoundBank::SHOT_SOUNDS> SHOT_LENGTHS = {0.3f, 0.32f, 0.35f};
-constexpr float POPUP_LENGTH = 0.3f;
-constexpr std::array<float, SoundBank::MISS_SOUNDS> MISS_LENGTHS = {0.5f, 0.45f, 0.55f};
-constexpr std::array<float, SoundBank::HIT_SOUNDS> HIT_LENGTHS = {0.4f, 0.42f, 0.38f};
-constexpr float CENTER_HIT_LENGTH = 0.8f;
-constexpr float BUTTON_LENGTH = 0.15f;
-constexpr std::array<float, SoundBank::APPLAUSE_SOUNDS> APPLAUSE_LENGTHS = {2.5f, 2.8f};
-constexpr std::array<float, SoundFX::APPLAUSE_CENTER_SOUNDS> APPLAUSE_CENTER_LENGTHS = {3.0f, 3.5f};
-// A monster's cry is a loop; monster id k's lasts MONSTER_BASE_LENGTH + k * MONSTER_LENGTH_STEP.
-constexpr float MONSTER_BASE_LENGTH = 1.2f;
-constexpr float MONSTER_LENGTH_STEP = 0.05f;
-constexpr float STARS_LENGTH = 0.6f;
-constexpr float SPIN_LENGTH = 2.0f;
-constexpr float NEW_ITEM_LENGTH = 1.0f;
-constexpr float HANDLE_LENGTH = 0.5f;
-constexpr float SELECT_LENGTH = 0.2f;
-constexpr float BUNNY_LENGTH = 1.0f;
+// How many clips each list must have: the lists the rules pick from at random take any number.
+struct ListSpec {
+    std::string_view name;
+    int least;
+    int most;
+};
 
-// Numbered clips are named from 1: "rubber1", "rubber2", ...
-template <std::size_t N>
-void FillSilent(std::array<AudioClip, N>& clips, const char* name, const std::array<float, N>& lengths) {
-    for (std::size_t i = 0; i < N; ++i) clips[i] = AudioClip::Silent(name + std::to_string(i + 1), lengths[i]);
+constexpr int ANY = engine::synth::MAX_CLIPS_PER_FILE;
+
+constexpr ListSpec LISTS[] = {
+    {"rubber", 1, ANY},
+    {"shot", 1, ANY},
+    {"popup", 1, 1},
+    {"miss", 1, ANY},
+    {"hit", 1, ANY},
+    {"centerHit", 1, 1},
+    {"button", 1, 1},
+    {"applause", 1, ANY},
+    {"applauseCenter", SoundFX::APPLAUSE_CENTER_SOUNDS, SoundFX::APPLAUSE_CENTER_SOUNDS},
+    {"monster", SoundFX::MONSTER_SOUNDS, SoundFX::MONSTER_SOUNDS},
+    {"stars", 1, 1},
+    {"spin", 1, 1},
+    {"newItem", 1, 1},
+    {"handle", 1, 1},
+    {"select", 1, 1},
+    {"bunny", 1, 1},
+};
+
+AudioClip Make(std::string_view list, int index, const engine::synth::ClipDef& def) {
+    return AudioClip(std::string(list) + "_" + std::to_string(index), engine::synth::SAMPLE_RATE, 1,
+                     engine::synth::Render(def));
 }
 
-template <std::size_t N>
-std::vector<AudioClip*> Pointers(std::array<AudioClip, N>& clips) {
-    std::vector<AudioClip*> out;
-    out.reserve(N);
-    for (AudioClip& c : clips) out.push_back(&c);
+}  // namespace
+
+// Where a list's clips go: a list the rules pick from takes as many as its file has, once, so
+// that pointers into it stay good.
+std::span<AudioClip> SoundBank::Slots(SoundBank& b, std::string_view n, std::size_t count) {
+    auto many = [count](std::vector<AudioClip>& v) {
+        v.resize(count);
+        return std::span<AudioClip>(v);
+    };
+    if (n == "rubber") return many(b.rubber);
+    if (n == "shot") return many(b.shot);
+    if (n == "miss") return many(b.miss);
+    if (n == "hit") return many(b.hit);
+    if (n == "applause") return many(b.applause);
+    if (n == "applauseCenter") return b.applauseCenter;
+    if (n == "monster") return b.monster;
+    AudioClip* one = n == "popup"      ? &b.popup
+                     : n == "centerHit" ? &b.centerHit
+                     : n == "button"    ? &b.button
+                     : n == "stars"     ? &b.stars
+                     : n == "spin"      ? &b.spin
+                     : n == "newItem"   ? &b.newItem
+                     : n == "handle"    ? &b.handle
+                     : n == "select"    ? &b.select
+                                        : &b.bunny;
+    return {one, 1};
+}
+
+namespace {
+
+std::vector<const AudioClip*> Pointers(const std::vector<AudioClip>& clips) {
+    std::vector<const AudioClip*> out;
+    out.reserve(clips.size());
+    for (const AudioClip& c : clips) out.push_back(&c);
     return out;
 }
 
 }  // namespace
 
-SoundBank::SoundBank()
-    : popup(AudioClip::Silent("popup", POPUP_LENGTH)),
-      centerHit(AudioClip::Silent("centerHit", CENTER_HIT_LENGTH)),
-      button(AudioClip::Silent("button", BUTTON_LENGTH)),
-      stars(AudioClip::Silent("stars", STARS_LENGTH)),
-      spin(AudioClip::Silent("spin", SPIN_LENGTH)),
-      newItem(AudioClip::Silent("newItem", NEW_ITEM_LENGTH)),
-      handle(AudioClip::Silent("handle", HANDLE_LENGTH)),
-      select(AudioClip::Silent("select", SELECT_LENGTH)),
-      bunny(AudioClip::Silent("bunny", BUNNY_LENGTH)) {
-    FillSilent(rubber, "rubber", RUBBER_LENGTHS);
-    FillSilent(shot, "shot", SHOT_LENGTHS);
-    FillSilent(miss, "miss", MISS_LENGTHS);
-    FillSilent(hit, "hit", HIT_LENGTHS);
-    FillSilent(applause, "applause", APPLAUSE_LENGTHS);
-    FillSilent(applauseCenter, "applauseCenter", APPLAUSE_CENTER_LENGTHS);
-    for (std::size_t i = 0; i < monster.size(); ++i) {
-        const int id = static_cast<int>(i) + 1;
-        monster[i] = AudioClip::Silent("monster" + std::to_string(id),
-                                       MONSTER_BASE_LENGTH + static_cast<float>(id) * MONSTER_LENGTH_STEP);
-    }
+const std::vector<std::string_view>& SoundBank::ListNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> n;
+        for (const ListSpec& spec : LISTS) n.push_back(spec.name);
+        return n;
+    }();
+    return names;
 }
 
-void WireSoundFX(SoundFX& soundFX, SoundBank& bank) {
+std::unique_ptr<SoundBank> SoundBank::Empty() { return std::unique_ptr<SoundBank>(new SoundBank()); }
+
+std::unique_ptr<SoundBank> SoundBank::Load(const platform::Resources& resources, std::string* error) {
+    const auto began = std::chrono::steady_clock::now();
+    std::unique_ptr<SoundBank> bank(new SoundBank());
+    for (const ListSpec& spec : LISTS) {
+        const std::string path = "sound/" + std::string(spec.name) + ".json";
+        const std::optional<std::string> text = resources.LoadText(path);
+        if (!text) {
+            if (error) *error = "The sound definition " + path + " is missing from " + resources.root() + ".";
+            return nullptr;
+        }
+        std::string why;
+        std::optional<engine::synth::SoundFile> file = engine::synth::ParseSoundFile(*text, &why);
+        if (!file) {
+            if (error) *error = "The sound definition " + path + " is wrong: " + why + ".";
+            return nullptr;
+        }
+        const int count = static_cast<int>(file->clips.size());
+        if (count < spec.least || count > spec.most) {
+            if (error) {
+                *error = "The sound definition " + path + " has " + std::to_string(count) + " clips; the game needs " +
+                         (spec.least == spec.most ? std::to_string(spec.least)
+                                                  : std::to_string(spec.least) + " to " + std::to_string(spec.most)) +
+                         ".";
+            }
+            return nullptr;
+        }
+        const std::span<AudioClip> slots = Slots(*bank, spec.name, static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const engine::synth::ClipDef& def = file->clips[static_cast<std::size_t>(i)];
+            AudioClip& slot = slots[static_cast<std::size_t>(i)];
+            slot = Make(spec.name, i, def);
+            bank->entries_.push_back({.list = spec.name, .index = i, .clip = &slot, .family = file->family, .loop = def.loop});
+        }
+    }
+    bank->renderSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return bank;
+}
+
+void WireSoundFX(SoundFX& soundFX, const SoundBank& bank) {
     soundFX.rubberSound = Pointers(bank.rubber);
     soundFX.shotSound = Pointers(bank.shot);
     soundFX.popupSound = &bank.popup;

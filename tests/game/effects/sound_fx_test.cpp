@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/null_audio_backend.h"
 #include "game/scene/sound_bank.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ protected:
         for (int i = 0; i < SOURCES; ++i) sources[static_cast<std::size_t>(i)] = &object.AddComponent<AudioSource>();
         sources[0]->pitch = firstPitch;
         fx = &object.AddComponent<SoundFX>();
-        game::WireSoundFX(*fx, bank);
+        game::WireSoundFX(*fx, bank());
         scene.Tick(FRAME);
     }
     AudioSource& Src(int i) { return *sources[static_cast<std::size_t>(i)]; }
@@ -71,15 +73,24 @@ protected:
 
     engine::NullAudioBackend backend;
     engine::AudioSystem audio{backend};
-    SoundBank bank;
+    // The game's own clips, rendered once for the whole test program.
+    static const SoundBank& bank() {
+        static const std::unique_ptr<SoundBank> loaded = [] {
+            std::string error;
+            auto b = SoundBank::Load(platform::Resources(TARVONIX_ASSETS_DIR), &error);
+            EXPECT_NE(b, nullptr) << error;
+            return b ? std::move(b) : SoundBank::Empty();
+        }();
+        return *loaded;
+    }
     engine::Scene scene;
     Recorder recorder;
     std::array<AudioSource*, SOURCES> sources{};
     SoundFX* fx = nullptr;
 };
 
-template <std::size_t N>
-std::vector<const AudioClip*> All(const std::array<AudioClip, N>& clips) {
+template <typename Clips>
+std::vector<const AudioClip*> All(const Clips& clips) {
     std::vector<const AudioClip*> out;
     for (const AudioClip& c : clips) out.push_back(&c);
     return out;
@@ -144,7 +155,7 @@ TEST_F(SoundFXTest, WithAllSourcesSilentEveryRequestUsesSourceZero) {
         EXPECT_EQ(recorder.ops, std::vector<std::string>{c.op});
         EXPECT_EQ(PlayingSource(), 0);
         EXPECT_EQ(fx->audioNum, 0);
-        const std::vector<const AudioClip*> clips = c.clips(bank);
+        const std::vector<const AudioClip*> clips = c.clips(bank());
         EXPECT_NE(std::find(clips.begin(), clips.end(), Src(0).clip), clips.end());
         EXPECT_EQ(backend.GetBuffer(Src(0).voice()), Src(0).clip);
         EXPECT_EQ(Src(0).loop, c.loops);
@@ -173,17 +184,17 @@ TEST_F(SoundFXTest, ARequestTakesTheFirstSilentSource) {
         StopAll();
         for (int i = 0; i < SOURCES; ++i) {
             if (!c.busy[static_cast<std::size_t>(i)]) continue;
-            Src(i).clip = &bank.spin;
+            Src(i).clip = &bank().spin;
             Src(i).Play();
         }
         fx->PlayButtonSound();
         EXPECT_EQ(fx->audioNum, c.expected);
-        EXPECT_EQ(Src(c.expected).clip, &bank.button);
+        EXPECT_EQ(Src(c.expected).clip, &bank().button);
         for (int i = 0; i < SOURCES; ++i) {
             const bool busy = c.busy[static_cast<std::size_t>(i)];
             EXPECT_EQ(Src(i).isPlaying(), busy || i == c.expected) << i;
             if (busy) {
-                EXPECT_EQ(Src(i).clip, &bank.spin) << i;
+                EXPECT_EQ(Src(i).clip, &bank().spin) << i;
             }
         }
     }
@@ -199,19 +210,20 @@ TEST_F(SoundFXTest, WithEverySourceBusyTheSourceUsedLastIsCutOff) {
     ASSERT_EQ(fx->audioNum, 0);
 
     fx->PlayStarsSound();
-    EXPECT_EQ(Src(0).clip, &bank.stars);
+    EXPECT_EQ(Src(0).clip, &bank().stars);
     EXPECT_TRUE(Src(0).isPlaying());
     EXPECT_EQ(Src(0).time(), 0.0f);
-    EXPECT_TRUE(Src(1).clip == &bank.applause[0] || Src(1).clip == &bank.applause[1]);
+    const std::vector<const AudioClip*> applause = All(bank().applause);
+    EXPECT_NE(std::find(applause.begin(), applause.end(), Src(1).clip), applause.end());
     EXPECT_TRUE(Src(1).isPlaying());
-    EXPECT_EQ(Src(2).clip, &bank.newItem);
+    EXPECT_EQ(Src(2).clip, &bank().newItem);
     EXPECT_TRUE(Src(2).isPlaying());
 
     // A looping monster cut off this way loses its loop.
     fx->PlayMonsterSound(1);
     ASSERT_EQ(fx->monsterSoundID, 0);
     fx->PlayButtonSound();
-    EXPECT_EQ(Src(0).clip, &bank.button);
+    EXPECT_EQ(Src(0).clip, &bank().button);
     EXPECT_FALSE(Src(0).loop);
     Run(0.3f);
     EXPECT_FALSE(Src(0).isPlaying());
@@ -225,7 +237,7 @@ TEST_F(SoundFXTest, AMonsterLoopPlaysUntilStopMonsterSound) {
     EXPECT_TRUE(Src(0).isPlaying());
     fx->PlayHitSound();  // the cry keeps its source
     EXPECT_EQ(fx->audioNum, 1);
-    EXPECT_EQ(Src(0).clip, &bank.monster[2]);
+    EXPECT_EQ(Src(0).clip, &bank().monster[2]);
 
     fx->StopMonsterSound();
     EXPECT_FALSE(Src(0).isPlaying());
@@ -347,7 +359,7 @@ TEST_F(SoundFXTest, TheObserverHearsEveryOperationInOrder) {
 TEST_F(SoundFXTest, WithoutSourcesRequestsAreStillReportedAndPlayNothing) {
     engine::GameObject& object = scene.CreateObject("Mute");
     SoundFX& mute = object.AddComponent<SoundFX>();
-    game::WireSoundFX(mute, bank);
+    game::WireSoundFX(mute, bank());
     scene.Tick(FRAME);
     mute.PlayMonsterSound(1);
     mute.PauseMonsterSound(true);
