@@ -45,6 +45,15 @@ void NullAudioBackend::SetBuffer(VoiceId voice, const AudioClip* clip) {
     v->clip = clip;
 }
 
+void NullAudioBackend::ReleaseClip(const AudioClip& clip) {
+    for (Voice& v : voices_) {
+        if (!v.alive || v.clip != &clip) continue;
+        v.clip = nullptr;
+        v.state = VoiceState::Stopped;
+        v.position = 0.0;
+    }
+}
+
 void NullAudioBackend::Play(VoiceId voice) {
     Voice* v = Find(voice);
     if (!v) return;

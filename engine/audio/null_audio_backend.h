@@ -15,6 +15,8 @@ public:
     VoiceId CreateVoice() override;
     void DestroyVoice(VoiceId voice) override;
     void SetBuffer(VoiceId voice, const AudioClip* clip) override;
+    // A voice that holds the clip lets go of it: it stops and has nothing to play.
+    void ReleaseClip(const AudioClip& clip) override;
     void Play(VoiceId voice) override;
     void Stop(VoiceId voice) override;
     void Pause(VoiceId voice) override;

@@ -35,12 +35,15 @@ std::int16_t ToPcm16(float sample) {
 
 }  // namespace
 
-OpenAlAudioBackend::OpenAlAudioBackend() {
+OpenAlAudioBackend::OpenAlAudioBackend(std::string_view deviceName) {
     voices_.reserve(32);
     buffers_.reserve(64);
-    ALCdevice* device = alcOpenDevice(nullptr);
+    const std::string wanted(deviceName);
+    ALCdevice* device = alcOpenDevice(wanted.empty() ? nullptr : wanted.c_str());
     if (!device) {
-        platform::Log::Info("Sound: no sound device could be opened; the game runs silent");
+        platform::Log::Info(wanted.empty() ? std::string("Sound: no sound device could be opened; the game runs silent")
+                                           : "Sound: the sound device '" + wanted +
+                                                 "' could not be opened; the game runs silent");
         return;
     }
     ALCcontext* context = alcCreateContext(device, nullptr);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,9 @@ namespace engine {
 
 class OpenAlAudioBackend final : public AudioBackend {
 public:
-    // Opens the default device. Says once in the log which device plays, or that the game runs
-    // silent; never fails.
-    OpenAlAudioBackend();
+    // Opens the named device, or the default one when the name is empty. Says once in the log
+    // which device plays, or that the game runs silent; never fails.
+    explicit OpenAlAudioBackend(std::string_view deviceName = {});
     ~OpenAlAudioBackend() override;
     OpenAlAudioBackend(const OpenAlAudioBackend&) = delete;
     OpenAlAudioBackend& operator=(const OpenAlAudioBackend&) = delete;

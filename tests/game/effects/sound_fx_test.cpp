@@ -326,8 +326,8 @@ TEST_F(SoundFXTest, MonsterIdKPlaysElementKMinusOne) {
         StopAll();
         fx->PlayMonsterSound(k);
         ASSERT_EQ(Src(0).clip, fx->monsterSound[static_cast<std::size_t>(k - 1)]);
-        EXPECT_EQ(Src(0).clip->name(), "monster" + std::to_string(k));
-        EXPECT_NEAR(Src(0).clip->length(), 1.2f + 0.05f * static_cast<float>(k), 1e-4f);
+        EXPECT_EQ(Src(0).clip, &bank().monster[static_cast<std::size_t>(k - 1)]);
+        EXPECT_EQ(Src(0).clip->name(), "monster_" + std::to_string(k - 1));
         EXPECT_TRUE(Src(0).isPlaying());
         EXPECT_TRUE(backend.GetLooping(Src(0).voice()));
     }
