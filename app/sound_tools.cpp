@@ -79,14 +79,14 @@ int MeasureSounds(const std::string& only) {
         std::fprintf(stderr, "tarvonix: no clip is named %s\n", only.c_str());
         return 1;
     }
-    std::printf("%-18s %-7s %4s %6s %6s %6s %5s %5s %6s %6s %7s %5s %5s\n", "clip", "family", "loop", "sec", "peak",
-                "loud", "rise", "fall", "seam", "seamdB", "centre", "low%", "high%");
+    std::printf("%-18s %-7s %4s %6s %6s %6s %6s %5s %5s %6s %6s %7s %5s %5s\n", "clip", "family", "loop", "sec", "peak",
+                "loud", "k-wtd", "rise", "fall", "seam", "seamdB", "centre", "low%", "high%");
     double seconds = 0;
     for (const game::SoundBank::Entry& e : bank->entries()) {
         const engine::synth::SoundMeasure m = engine::synth::Measure(e.clip->samples(), e.clip->sampleRate());
         seconds += m.seconds;
-        std::printf("%-18s %-7s %4s %6.3f %6.1f %6.1f %5.2f %5.2f %6.2f %6.1f %7.0f %5.1f %5.1f\n", FileName(e).c_str(),
-                    e.family.c_str(), e.loop ? "yes" : "no", m.seconds, m.peakDb, m.loudnessDb, m.startRise, m.endFall,
+        std::printf("%-18s %-7s %4s %6.3f %6.1f %6.1f %6.1f %5.2f %5.2f %6.2f %6.1f %7.0f %5.1f %5.1f\n", FileName(e).c_str(),
+                    e.family.c_str(), e.loop ? "yes" : "no", m.seconds, m.peakDb, m.loudnessDb, m.weightedDb, m.startRise, m.endFall,
                     m.seamJump, m.seamLevelDb, m.centroidHz, 100.0 * m.lowShare, 100.0 * m.highShare);
     }
     std::printf("%zu clips, %.1f s of sound, rendered in %.0f ms\n", bank->entries().size(), seconds,

@@ -365,7 +365,7 @@ std::optional<SoundFile> ParseSoundFile(std::string_view text, std::string* erro
     for (std::size_t c = 0; r.ok() && c < clips->size(); ++c) {
         const Json& cj = (*clips)[c];
         const std::string where = "clip " + std::to_string(c + 1);
-        if (!r.Object(cj, where, {"name", "seed", "length", "loop", "fade", "crossfade", "gain", "layers", "about"}))
+        if (!r.Object(cj, where, {"name", "seed", "length", "loop", "fade", "crossfade", "gain", "limit", "layers", "about"}))
             break;
         ClipDef clip;
         if (cj.contains("name")) clip.name = r.Text(cj["name"], where, "name");
@@ -391,6 +391,7 @@ std::optional<SoundFile> ParseSoundFile(std::string_view text, std::string* erro
         }
         r.Opt(cj, where, "crossfade", 0.001f, 0.2f, clip.crossfade);
         r.Opt(cj, where, "gain", MIN_GAIN_DB, MAX_GAIN_DB, clip.gainDb);
+        r.Opt(cj, where, "limit", -24.0f, -0.5f, clip.limitDb);
         if (r.ok() && clip.fadeIn + clip.fadeOut > clip.length) r.Fail(where, "the fades are longer than the clip");
         if (r.ok() && clip.loop && clip.crossfade * 2.0f > clip.length) r.Fail(where, "the crossfade is longer than half the loop");
         const Json* layers = r.List(cj, where, "layers", MAX_LAYERS);

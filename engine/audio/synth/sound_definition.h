@@ -110,6 +110,9 @@ struct ClipDef {
     float fadeIn = 0.004f, fadeOut = 0.004f;  // one-shots
     float crossfade = 0.015f;                 // loops: the end's overrun faded into the start
     float gainDb = 0.0f;
+    // A peak limiter after the gain: the few loudest moments (a clap that lands on another) are
+    // held to this level, so the rest can sit where the family's loudness wants it. 0: none.
+    float limitDb = 0.0f;
     std::vector<LayerDef> layers;
 };
 

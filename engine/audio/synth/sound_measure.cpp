@@ -48,6 +48,60 @@ void Fft(std::vector<std::complex<double>>& a) {
     }
 }
 
+// ITU-R BS.1770's K-weighting at any sample rate: a high shelf of about +4 dB above 1.5 kHz,
+// then a high-pass near 38 Hz, both as biquads (coefficients from the standard's analog design).
+std::vector<float> KWeighted(std::span<const float> s, double sr) {
+    struct Bq {
+        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+        double Run(double x) {
+            const double y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    const double pi = std::numbers::pi;
+    double k = std::tan(pi * 1681.974450955533 / sr);
+    const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
+    const double q1 = 0.7071752369554196;
+    double a0 = 1.0 + k / q1 + k * k;
+    Bq shelf{(vh + vb * k / q1 + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q1 + k * k) / a0,
+             2.0 * (k * k - 1.0) / a0, (1.0 - k / q1 + k * k) / a0};
+    k = std::tan(pi * 38.13547087602444 / sr);
+    const double q2 = 0.5003270373238773;
+    a0 = 1.0 + k / q2 + k * k;
+    Bq high{1.0 / a0, -2.0 / a0, 1.0 / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q2 + k * k) / a0};
+    std::vector<float> out(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) out[i] = static_cast<float>(high.Run(shelf.Run(s[i])));
+    return out;
+}
+
+// Gated RMS: 50 ms windows every 10 ms, those within 20 dB of the loudest averaged by power.
+// Also returns the gate's power, for picking the blocks the spectrum looks at.
+double GatedRms(std::span<const float> s, double sr, double* gateOut) {
+    const std::size_t n = s.size();
+    const auto ms = [&](double millis) { return std::max<std::size_t>(1, static_cast<std::size_t>(millis * sr / 1000.0)); };
+    const std::size_t window = std::min(n, ms(50)), hop = ms(10);
+    std::vector<double> sums(n + 1, 0.0);  // running sum of squares
+    for (std::size_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + static_cast<double>(s[i]) * s[i];
+    std::vector<double> windows;
+    for (std::size_t at = 0; at + window <= n; at += hop)
+        windows.push_back((sums[at + window] - sums[at]) / static_cast<double>(window));
+    double loudest = 0;
+    for (double power : windows) loudest = std::max(loudest, power);
+    const double gate = loudest * 0.01;  // -20 dB
+    double sum = 0;
+    int passed = 0;
+    for (double power : windows) {
+        if (power >= gate) {
+            sum += power;
+            ++passed;
+        }
+    }
+    if (gateOut) *gateOut = gate;
+    return passed ? std::sqrt(sum / passed) : 0;
+}
+
 }  // namespace
 
 SoundMeasure Measure(std::span<const float> s, int sampleRate) {
@@ -59,25 +113,10 @@ SoundMeasure Measure(std::span<const float> s, int sampleRate) {
     m.seconds = static_cast<float>(static_cast<double>(n) / sr);
     m.peakDb = static_cast<float>(ToDb(PeakOf(s)));
 
-    // Gated loudness, and the windows that pass the gate (for the spectrum).
-    const std::size_t window = std::min(n, ms(50)), hop = ms(10);
-    std::vector<double> sums(n + 1, 0.0);  // running sum of squares
-    for (std::size_t i = 0; i < n; ++i) sums[i + 1] = sums[i] + static_cast<double>(s[i]) * s[i];
-    std::vector<std::pair<std::size_t, double>> windows;
-    for (std::size_t at = 0; at + window <= n; at += hop)
-        windows.emplace_back(at, (sums[at + window] - sums[at]) / static_cast<double>(window));
-    double loudest = 0;
-    for (const auto& [at, power] : windows) loudest = std::max(loudest, power);
-    const double gate = loudest * 0.01;  // -20 dB
-    double sum = 0;
-    int passed = 0;
-    for (const auto& [at, power] : windows) {
-        if (power >= gate) {
-            sum += power;
-            ++passed;
-        }
-    }
-    const double loudness = passed ? std::sqrt(sum / passed) : 0;
+    double gate = 0;
+    const double loudness = GatedRms(s, sr, &gate);
+    const std::vector<float> weighted = KWeighted(s, sr);
+    m.weightedDb = static_cast<float>(ToDb(GatedRms(weighted, sr, nullptr)));
     m.loudnessDb = static_cast<float>(ToDb(loudness));
     m.crestDb = m.peakDb - m.loudnessDb;
 
@@ -114,16 +153,16 @@ SoundMeasure Measure(std::span<const float> s, int sampleRate) {
         for (std::size_t k = 0; k < BLOCK / 2; ++k) power[k] += std::norm(buf[k]);
         ++blocks;
     }
-    double total = 0, weighted = 0, low = 0, high = 0;
+    double total = 0, centre = 0, low = 0, high = 0;
     for (std::size_t k = 1; k < BLOCK / 2; ++k) {
         const double hz = static_cast<double>(k) * sr / BLOCK;
         total += power[k];
-        weighted += power[k] * hz;
+        centre += power[k] * hz;
         if (hz < 150) low += power[k];
         if (hz > 5000) high += power[k];
     }
     if (total > 0) {
-        m.centroidHz = static_cast<float>(weighted / total);
+        m.centroidHz = static_cast<float>(centre / total);
         m.lowShare = static_cast<float>(low / total);
         m.highShare = static_cast<float>(high / total);
     }

@@ -12,6 +12,9 @@ struct SoundMeasure {
     float peakDb = -120;       // dBFS of the largest sample
     float loudnessDb = -120;   // gated RMS, dBFS: 50 ms windows within 20 dB of the loudest
     float crestDb = 0;         // peak over loudness
+    // The same gated loudness after the K-weighting of broadcast loudness meters (highs count a
+    // few dB more, the deepest lows less): how loud it is to the ear, for balancing by family.
+    float weightedDb = -120;
     // Ends (one-shots): the first and last samples, and how fast the edges rise: the peak of
     // the outer 1 ms over the peak of the outer 6 ms (a 3–5 ms fade keeps it well under 1).
     float firstSample = 0, lastSample = 0;

@@ -178,12 +178,12 @@ struct Formants {
 
 Formants VowelFormants(char v) {
     switch (v) {
-        case 'a': return {{800, 1150, 2900}, {1.0, 0.50, 0.12}};
-        case 'e': return {{400, 1600, 2700}, {1.0, 0.35, 0.12}};
-        case 'i': return {{350, 2000, 2800}, {1.0, 0.22, 0.10}};
-        case 'o': return {{450, 800, 2830}, {1.0, 0.45, 0.06}};
-        case 'u': return {{325, 700, 2530}, {1.0, 0.25, 0.04}};
-        default: return {{260, 1100, 2400}, {1.0, 0.06, 0.02}};  // 'm': a closed-lip hum
+        case 'a': return {{800, 1150, 2900}, {1.0, 0.80, 0.30}};
+        case 'e': return {{400, 1600, 2700}, {1.0, 0.65, 0.30}};
+        case 'i': return {{350, 2000, 2800}, {1.0, 0.50, 0.30}};
+        case 'o': return {{450, 800, 2830}, {1.0, 0.70, 0.15}};
+        case 'u': return {{325, 700, 2530}, {1.0, 0.50, 0.10}};
+        default: return {{260, 1100, 2400}, {1.0, 0.12, 0.05}};  // 'm': a closed-lip hum
     }
 }
 
@@ -396,7 +396,7 @@ private:
             const auto count = static_cast<std::size_t>(std::lround(syl.length * sr_));
             Biquad formant[3];
             double glottal = 0;  // one-pole low-pass: the source falls off as a throat's does
-            const double glottalCoef = std::exp(-TWO_PI * 900.0 * scale / sr_);
+            const double glottalCoef = std::exp(-TWO_PI * 2200.0 * scale / sr_);
             double phase = 0;
             double g[3] = {};
             double bend = 1.0;
@@ -407,8 +407,10 @@ private:
                     const Formants a = VowelFormants(syl.vowelFrom), b = VowelFormants(syl.vowelTo);
                     for (int n = 0; n < 3; ++n) {
                         const double f = (a.f[n] + (b.f[n] - a.f[n]) * along) * scale;
-                        const double bw = (60.0 + 40.0 * n) * scale;  // wider bands higher up
-                        formant[n].Set(FilterType::Bandpass, f, f / bw, 0, sr_);
+                        // Wider bands higher up, and never narrower than the space between
+                        // harmonics, so a high voice still sounds its vowel.
+                        const double bw = std::max((90.0 + 60.0 * n) * scale, 1.2 * pitch[first + k]);
+                        formant[n].Set(FilterType::Bandpass, f, std::max(f / bw, 0.7), 0, sr_);
                         g[n] = a.gain[n] + (b.gain[n] - a.gain[n]) * along;
                     }
                 }
@@ -431,6 +433,42 @@ private:
     Rng rng_;
     double sr_;
 };
+
+// Look-ahead peak limiter: the gain needed at each peak is held from 1.5 ms before it, then
+// recovers over about 40 ms, and a moving average over the look-ahead smooths every change, so
+// the gain is low enough on the peak itself and never jumps. A loop is worked out round its
+// seam, as it will be heard.
+void Limit(std::vector<double>& x, double ceiling, double sr, bool loop) {
+    const std::size_t n = x.size();
+    if (n == 0) return;
+    const std::size_t ahead = std::max<std::size_t>(1, static_cast<std::size_t>(0.0015 * sr));
+    const double release = std::exp(-1.0 / (0.04 * sr));
+    const std::size_t span = loop ? 2 * n : n;  // a loop goes round twice: the second time is what counts
+    auto need = [&](std::size_t i) {
+        const double a = i < n ? x[i] : (loop ? x[i - n] : 0.0);
+        return std::min(1.0, ceiling / std::max(std::fabs(a), 1e-12));
+    };
+    std::vector<double> held(span + ahead, 1.0);
+    double r = 1.0;
+    for (std::size_t i = 0; i < span; ++i) {
+        double h = 1.0;
+        for (std::size_t k = 0; k <= ahead; ++k) {
+            const std::size_t j = i + k;
+            if (j < span) h = std::min(h, need(j));
+            else if (loop) h = std::min(h, need(j % n));
+        }
+        r = std::min(h, 1.0 - (1.0 - r) * release);
+        held[i] = r;
+    }
+    std::vector<double> gain(span);
+    double sum = 0;
+    for (std::size_t i = 0; i < span; ++i) {
+        sum += held[i];
+        if (i > ahead) sum -= held[i - ahead - 1];
+        gain[i] = sum / static_cast<double>(std::min(i + 1, ahead + 1));
+    }
+    for (std::size_t i = 0; i < n; ++i) x[i] *= loop ? gain[n + i] : gain[i];
+}
 
 }  // namespace
 
@@ -465,6 +503,7 @@ std::vector<float> Render(const ClipDef& clip, int sampleRate) {
         }
         mix.resize(frames);
     }
+    if (clip.limitDb < 0) Limit(mix, DbToGain(clip.limitDb - clip.gainDb), sr, clip.loop);
     double mean = 0;
     for (double s : mix) mean += s;
     if (!mix.empty()) mean /= static_cast<double>(mix.size());
