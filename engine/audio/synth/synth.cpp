@@ -504,19 +504,25 @@ std::vector<float> Render(const ClipDef& clip, int sampleRate) {
         mix.resize(frames);
     }
     if (clip.limitDb < 0) Limit(mix, DbToGain(clip.limitDb - clip.gainDb), sr, clip.loop);
-    double mean = 0;
-    for (double s : mix) mean += s;
-    if (!mix.empty()) mean /= static_cast<double>(mix.size());
+    // Fades, then the offset taken out in the fades' shape: the mean goes to zero and the ends
+    // stay at zero.
     const double gain = DbToGain(clip.gainDb);
-    std::vector<float> samples(mix.size());
     const double fadeIn = clip.loop ? 0 : clip.fadeIn * sr, fadeOut = clip.loop ? 0 : clip.fadeOut * sr;
+    std::vector<double> shape(mix.size(), 1.0);
     for (std::size_t i = 0; i < mix.size(); ++i) {
-        double s = (mix[i] - mean) * gain;
         const double fromStart = static_cast<double>(i), toEnd = static_cast<double>(mix.size() - 1 - i);
-        if (fromStart < fadeIn) s *= 0.5 - 0.5 * std::cos(std::numbers::pi * fromStart / fadeIn);
-        if (toEnd < fadeOut) s *= 0.5 - 0.5 * std::cos(std::numbers::pi * toEnd / fadeOut);
-        samples[i] = static_cast<float>(s);
+        if (fromStart < fadeIn) shape[i] *= 0.5 - 0.5 * std::cos(std::numbers::pi * fromStart / fadeIn);
+        if (toEnd < fadeOut) shape[i] *= 0.5 - 0.5 * std::cos(std::numbers::pi * toEnd / fadeOut);
     }
+    double sum = 0, weight = 0;
+    for (std::size_t i = 0; i < mix.size(); ++i) {
+        mix[i] *= shape[i];
+        sum += mix[i];
+        weight += shape[i];
+    }
+    const double offset = weight > 0 ? sum / weight : 0.0;
+    std::vector<float> samples(mix.size());
+    for (std::size_t i = 0; i < mix.size(); ++i) samples[i] = static_cast<float>((mix[i] - offset * shape[i]) * gain);
     return samples;
 }
 
