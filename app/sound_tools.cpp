@@ -36,14 +36,14 @@ std::string FileName(const game::SoundBank::Entry& e) {
 }  // namespace
 
 int ExportSounds(const std::string& dir) {
-    auto bank = LoadBank();
-    if (!bank) return 1;
     ::mkdir(dir.c_str(), 0755);
     struct stat st{};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "tarvonix: cannot make the folder %s\n", dir.c_str());
         return 1;
     }
+    auto bank = LoadBank();
+    if (!bank) return 1;
     for (const game::SoundBank::Entry& e : bank->entries()) {
         const std::string path = platform::JoinPath(dir, FileName(e) + ".wav");
         std::string error;

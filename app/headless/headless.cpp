@@ -27,6 +27,7 @@
 #include "game/menus/menu_controller.h"
 #include "game/round/projectile.h"
 #include "game/scene/game_scene.h"
+#include "game/scene/sound_bank.h"
 #include "platform/analytics/analytics.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
@@ -427,12 +428,18 @@ RunResult HeadlessRun::Execute() {
         if (options_.language) recordFile_->Write("# lang " + *options_.language + "\n");
     }
 
+    // Every sound is made before the scene: a definition that is missing or wrong stops the start.
+    std::string soundError;
+    const std::unique_ptr<game::SoundBank> sounds =
+        game::SoundBank::Load(*platformServices.services().resources, &soundError);
+    if (!sounds) return cannot(soundError);
+
     engine::Scene scene;
     scene_ = &scene;
     platform::MainLoopQueue& mainLoop = platformServices.mainLoop();
     scene.onFrameStart = [&mainLoop] { mainLoop.Drain(); };
     if (trace_) trace_->SetFrame(0, 0.0);
-    game::GameScene gameScene(scene);
+    game::GameScene gameScene(scene, {.sounds = sounds.get()});
     refs_ = &gameScene.refs();
     if (const std::vector<std::string> failures = gameScene.assetFailures(); !failures.empty())
         return cannot("cannot load " + failures.front() +
