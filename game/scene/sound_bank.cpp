@@ -1,6 +1,10 @@
 #include "game/scene/sound_bank.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iterator>
+#include <thread>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,10 +45,8 @@ constexpr ListSpec LISTS[] = {
     {"bunny", 1, 1},
 };
 
-AudioClip Make(std::string_view list, int index, const engine::synth::ClipDef& def) {
-    return AudioClip(std::string(list) + "_" + std::to_string(index), engine::synth::SAMPLE_RATE, 1,
-                     engine::synth::Render(def));
-}
+// Rendering at start shares the machine with nothing else yet; a few threads are plenty.
+constexpr unsigned RENDER_THREADS = 4;
 
 }  // namespace
 
@@ -99,6 +101,15 @@ std::unique_ptr<SoundBank> SoundBank::Empty() { return std::unique_ptr<SoundBank
 std::unique_ptr<SoundBank> SoundBank::Load(const platform::Resources& resources, std::string* error) {
     const auto began = std::chrono::steady_clock::now();
     std::unique_ptr<SoundBank> bank(new SoundBank());
+    // Every file is read and checked first, so a fault stops the start before anything is rendered.
+    struct Job {
+        const engine::synth::ClipDef* def;
+        AudioClip* slot;
+        std::string name;
+    };
+    std::vector<engine::synth::SoundFile> files;
+    files.reserve(std::size(LISTS));
+    std::vector<Job> jobs;
     for (const ListSpec& spec : LISTS) {
         const std::string path = "sound/" + std::string(spec.name) + ".json";
         const std::optional<std::string> text = resources.LoadText(path);
@@ -122,14 +133,30 @@ std::unique_ptr<SoundBank> SoundBank::Load(const platform::Resources& resources,
             }
             return nullptr;
         }
+        files.push_back(std::move(*file));
+        const engine::synth::SoundFile& kept = files.back();
         const std::span<AudioClip> slots = Slots(*bank, spec.name, static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            const engine::synth::ClipDef& def = file->clips[static_cast<std::size_t>(i)];
+            const engine::synth::ClipDef& def = kept.clips[static_cast<std::size_t>(i)];
             AudioClip& slot = slots[static_cast<std::size_t>(i)];
-            slot = Make(spec.name, i, def);
-            bank->entries_.push_back({.list = spec.name, .index = i, .clip = &slot, .family = file->family, .loop = def.loop});
+            jobs.push_back({&def, &slot, std::string(spec.name) + "_" + std::to_string(i)});
+            bank->entries_.push_back({.list = spec.name, .index = i, .clip = &slot, .family = kept.family, .loop = def.loop});
         }
     }
+    // Clips do not depend on each other: a few threads render them, longest first, and are all
+    // joined before the bank is handed out.
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.def->length > b.def->length; });
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t j = next++; j < jobs.size(); j = next++)
+            *jobs[j].slot = AudioClip(jobs[j].name, engine::synth::SAMPLE_RATE, 1, engine::synth::Render(*jobs[j].def));
+    };
+    const unsigned helpers = std::min(RENDER_THREADS, std::max(1u, std::thread::hardware_concurrency())) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
     bank->renderSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return bank;
 }

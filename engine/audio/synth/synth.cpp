@@ -444,20 +444,25 @@ void Limit(std::vector<double>& x, double ceiling, double sr, bool loop) {
     const std::size_t ahead = std::max<std::size_t>(1, static_cast<std::size_t>(0.0015 * sr));
     const double release = std::exp(-1.0 / (0.04 * sr));
     const std::size_t span = loop ? 2 * n : n;  // a loop goes round twice: the second time is what counts
-    auto need = [&](std::size_t i) {
-        const double a = i < n ? x[i] : (loop ? x[i - n] : 0.0);
-        return std::min(1.0, ceiling / std::max(std::fabs(a), 1e-12));
-    };
-    std::vector<double> held(span + ahead, 1.0);
+    // The gain each sample needs, then its lowest over the look-ahead (a sliding minimum).
+    std::vector<double> need(span + ahead + 1, 1.0);
+    for (std::size_t i = 0; i < need.size(); ++i) {
+        if (i >= span && !loop) break;
+        const double a = x[i % n];
+        need[i] = std::min(1.0, ceiling / std::max(std::fabs(a), 1e-12));
+    }
+    std::vector<double> held(span, 1.0);
+    std::vector<std::size_t> window(need.size());  // indices of a rising run of needs
+    std::size_t head = 0, tail = 0;
     double r = 1.0;
-    for (std::size_t i = 0; i < span; ++i) {
-        double h = 1.0;
-        for (std::size_t k = 0; k <= ahead; ++k) {
-            const std::size_t j = i + k;
-            if (j < span) h = std::min(h, need(j));
-            else if (loop) h = std::min(h, need(j % n));
-        }
-        r = std::min(h, 1.0 - (1.0 - r) * release);
+    for (std::size_t j = 0; j < need.size(); ++j) {
+        while (tail > head && need[window[tail - 1]] >= need[j]) --tail;
+        window[tail++] = j;
+        if (j < ahead) continue;
+        const std::size_t i = j - ahead;
+        while (window[head] < i) ++head;
+        if (i >= span) break;
+        r = std::min(need[window[head]], 1.0 - (1.0 - r) * release);
         held[i] = r;
     }
     std::vector<double> gain(span);
