@@ -28,6 +28,11 @@ const char* ErrorName(ALenum error) {
     }
 }
 
+// Long enough for the device to have mixed the ramp to silence (one mixing period is about 21 ms).
+constexpr auto FADE = std::chrono::milliseconds(50);
+// Sources made at start for voices and fades, so that play never makes one.
+constexpr int SPARE_SOURCES = 16;
+
 std::int16_t ToPcm16(float sample) {
     const float clamped = std::clamp(sample, -1.0f, 1.0f);
     return static_cast<std::int16_t>(std::lround(clamped * 32767.0f));
@@ -69,6 +74,14 @@ OpenAlAudioBackend::OpenAlAudioBackend(std::string_view deviceName) {
     alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
     alDistanceModel(AL_NONE);
     alGetError();
+    spare_.reserve(64);
+    fading_.reserve(64);
+    for (int i = 0; i < SPARE_SOURCES; ++i) {
+        ALuint source = 0;
+        alGenSources(1, &source);
+        if (!Check("making a sound source")) break;
+        spare_.push_back(source);
+    }
 }
 
 OpenAlAudioBackend::~OpenAlAudioBackend() {
@@ -76,6 +89,8 @@ OpenAlAudioBackend::~OpenAlAudioBackend() {
     for (Voice& v : voices_) {
         if (v.alive && v.source) alDeleteSources(1, &v.source);
     }
+    for (Fading& f : fading_) alDeleteSources(1, &f.source);
+    for (unsigned s : spare_) alDeleteSources(1, &s);
     for (Buffer& b : buffers_) {
         if (b.id) alDeleteBuffers(1, &b.id);
     }
@@ -104,19 +119,60 @@ const OpenAlAudioBackend::Voice* OpenAlAudioBackend::Find(VoiceId voice) const {
     return const_cast<OpenAlAudioBackend*>(this)->Find(voice);
 }
 
+unsigned OpenAlAudioBackend::TakeSource() {
+    if (!spare_.empty()) {
+        const unsigned source = spare_.back();
+        spare_.pop_back();
+        return source;
+    }
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    return Check("making a sound source") ? source : 0;
+}
+
+void OpenAlAudioBackend::Configure(unsigned source, const Voice& v) {
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    alSourcef(source, AL_PITCH, std::max(v.pitch, 0.0f));
+    alSourcef(source, AL_GAIN, std::max(v.gain, 0.0f));
+    alSourcei(source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+    Check("setting up a sound source");
+}
+
+bool OpenAlAudioBackend::Sounding(unsigned source) const {
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+void OpenAlAudioBackend::FadeOut(Voice& v) {
+    v.pausing = false;
+    if (!v.source) return;
+    if (!Sounding(v.source)) {
+        alSourceRewind(v.source);
+        return;
+    }
+    const unsigned fresh = TakeSource();
+    if (!fresh) {
+        alSourceRewind(v.source);  // no source to spare: cut it
+        return;
+    }
+    alSourcef(v.source, AL_GAIN, 0.0f);
+    fading_.push_back({v.source, Clock::now() + FADE});
+    v.source = fresh;
+    Configure(fresh, v);
+    const Buffer* buffer = v.clip ? Upload(*v.clip) : nullptr;
+    alSourcei(fresh, AL_BUFFER, buffer && buffer->id ? static_cast<ALint>(buffer->id) : 0);
+    Check("giving a source its sound");
+}
+
 VoiceId OpenAlAudioBackend::CreateVoice() {
     Voice made{.clock = clock_.CreateVoice(), .alive = true};
     if (device_) {
-        alGetError();
-        ALuint source = 0;
-        alGenSources(1, &source);
-        if (Check("making a sound source")) {
-            made.source = source;
-            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-            alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-            Check("placing a sound source");
-        }
+        made.source = TakeSource();
+        if (made.source) Configure(made.source, made);
     }
     for (std::size_t i = 0; i < voices_.size(); ++i) {
         if (!voices_[i].alive) {
@@ -132,9 +188,10 @@ void OpenAlAudioBackend::DestroyVoice(VoiceId voice) {
     Voice* v = Find(voice);
     if (!v) return;
     if (v->source) {
-        alSourceStop(v->source);
-        alDeleteSources(1, &v->source);
-        Check("deleting a sound source");
+        // A voice that goes mid-sound fades like one that stops; its quiet source is kept for later.
+        FadeOut(*v);
+        alSourcei(v->source, AL_BUFFER, 0);
+        spare_.push_back(v->source);
     }
     clock_.DestroyVoice(v->clock);
     *v = Voice{};
@@ -194,6 +251,13 @@ void OpenAlAudioBackend::ReleaseClip(const AudioClip& clip) {
         v.onClock = true;
     }
     if (it->id) {
+        for (Fading& f : fading_) {
+            ALint held = 0;
+            alGetSourcei(f.source, AL_BUFFER, &held);
+            if (static_cast<unsigned>(held) != it->id) continue;
+            alSourceStop(f.source);
+            alSourcei(f.source, AL_BUFFER, 0);
+        }
         alDeleteBuffers(1, &it->id);
         Check("deleting a sound buffer");
     }
@@ -208,7 +272,7 @@ void OpenAlAudioBackend::SetBuffer(VoiceId voice, const AudioClip* clip) {
     v->clip = clip;
     v->onClock = true;
     if (!v->source) return;
-    alSourceStop(v->source);
+    FadeOut(*v);
     const Buffer* buffer = clip ? Upload(*clip) : nullptr;
     alSourcei(v->source, AL_BUFFER, buffer && buffer->id ? static_cast<ALint>(buffer->id) : 0);
     if (Check("giving a source its sound")) v->onClock = clip && !(buffer && buffer->id);
@@ -221,8 +285,9 @@ void OpenAlAudioBackend::Play(VoiceId voice) {
         clock_.Play(v->clock);
         return;
     }
-    // Rewind first: playing a source that is paused would go on from where it was held.
-    alSourceRewind(v->source);
+    // A source still sounding fades out while a quiet one starts from the beginning.
+    FadeOut(*v);
+    alSourcef(v->source, AL_GAIN, std::max(v->gain, 0.0f));
     alSourcePlay(v->source);
     Check("playing a sound");
 }
@@ -231,7 +296,7 @@ void OpenAlAudioBackend::Stop(VoiceId voice) {
     Voice* v = Find(voice);
     if (!v) return;
     clock_.Stop(v->clock);
-    if (v->source) alSourceRewind(v->source);
+    FadeOut(*v);
 }
 
 void OpenAlAudioBackend::Pause(VoiceId voice) {
@@ -240,7 +305,11 @@ void OpenAlAudioBackend::Pause(VoiceId voice) {
     if (v->onClock) {
         clock_.Pause(v->clock);
     } else if (GetState(voice) == VoiceState::Playing) {
-        alSourcePause(v->source);
+        // Silence first; Update pauses the device's source once the ramp is heard out.
+        v->pausedAt = GetPosition(voice);
+        v->pausing = true;
+        v->pauseDue = Clock::now() + FADE;
+        alSourcef(v->source, AL_GAIN, 0.0f);
     }
 }
 
@@ -250,7 +319,10 @@ void OpenAlAudioBackend::Resume(VoiceId voice) {
     if (v->onClock) {
         clock_.Resume(v->clock);
     } else if (GetState(voice) == VoiceState::Paused) {
-        alSourcePlay(v->source);
+        // The device ramps the gain up from the silence it last mixed, so going on fades in.
+        alSourcef(v->source, AL_GAIN, std::max(v->gain, 0.0f));
+        if (v->pausing) v->pausing = false;
+        else alSourcePlay(v->source);
     }
 }
 
@@ -258,6 +330,7 @@ void OpenAlAudioBackend::SetPitch(VoiceId voice, float pitch) {
     Voice* v = Find(voice);
     if (!v) return;
     clock_.SetPitch(v->clock, pitch);
+    v->pitch = pitch;
     if (v->source) alSourcef(v->source, AL_PITCH, std::max(pitch, 0.0f));
 }
 
@@ -265,13 +338,15 @@ void OpenAlAudioBackend::SetGain(VoiceId voice, float gain) {
     Voice* v = Find(voice);
     if (!v) return;
     clock_.SetGain(v->clock, gain);
-    if (v->source) alSourcef(v->source, AL_GAIN, std::max(gain, 0.0f));
+    v->gain = gain;
+    if (v->source && !v->pausing) alSourcef(v->source, AL_GAIN, std::max(gain, 0.0f));
 }
 
 void OpenAlAudioBackend::SetLooping(VoiceId voice, bool loop) {
     Voice* v = Find(voice);
     if (!v) return;
     clock_.SetLooping(v->clock, loop);
+    v->loop = loop;
     if (v->source) alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
@@ -279,6 +354,7 @@ VoiceState OpenAlAudioBackend::GetState(VoiceId voice) const {
     const Voice* v = Find(voice);
     if (!v) return VoiceState::Stopped;
     if (v->onClock) return clock_.GetState(v->clock);
+    if (v->pausing) return VoiceState::Paused;
     ALint state = AL_STOPPED;
     alGetSourcei(v->source, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING) return VoiceState::Playing;
@@ -290,12 +366,37 @@ float OpenAlAudioBackend::GetPosition(VoiceId voice) const {
     const Voice* v = Find(voice);
     if (!v) return 0.0f;
     if (v->onClock) return clock_.GetPosition(v->clock);
-    if (GetState(voice) == VoiceState::Stopped) return 0.0f;
+    // Held where it was paused: the source ran on, silent, through its fade.
+    const VoiceState state = GetState(voice);
+    if (state == VoiceState::Paused) return v->pausedAt;
+    if (state == VoiceState::Stopped) return 0.0f;
     ALfloat seconds = 0.0f;
     alGetSourcef(v->source, AL_SEC_OFFSET, &seconds);
     return seconds;
 }
 
-void OpenAlAudioBackend::Update(float unscaledDeltaTime) { clock_.Update(unscaledDeltaTime); }
+void OpenAlAudioBackend::Update(float unscaledDeltaTime) {
+    clock_.Update(unscaledDeltaTime);
+    if (!device_) return;
+    const Clock::time_point now = Clock::now();
+    for (Voice& v : voices_) {
+        if (!v.alive || !v.pausing || now < v.pauseDue) continue;
+        v.pausing = false;
+        alSourcePause(v.source);
+        alSourcef(v.source, AL_GAIN, std::max(v.gain, 0.0f));
+    }
+    // Faded sources go back to the spares, in place, so that a frame allocates nothing.
+    std::size_t kept = 0;
+    for (Fading& f : fading_) {
+        if (now < f.due) {
+            fading_[kept++] = f;
+            continue;
+        }
+        alSourceRewind(f.source);
+        alSourcei(f.source, AL_BUFFER, 0);
+        spare_.push_back(f.source);
+    }
+    fading_.resize(kept);
+}
 
 }  // namespace engine

@@ -2,9 +2,13 @@
 // listener-relative at the origin (a phone game's sounds are flat, never panned); each clip is
 // uploaded once into its own buffer. Without a device (none found, or OpenAL's null driver) the
 // game runs silent on the null backend's clock, so sounds still last as long as they would.
-// One backend at a time: it makes its context the process's current one. Main loop only.
+// A device cuts a source dead when it is stopped or paused, which clicks; here a voice that stops,
+// pauses or starts over mid-sound hands its source to a short fade instead (the device ramps
+// gain changes) and reads stopped or paused at once. One backend at a time: it makes its context
+// the process's current one. Main loop only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,12 +52,24 @@ public:
     void Update(float unscaledDeltaTime) override;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Voice {
         unsigned source = 0;        // 0: no device source, the clock voice stands in
         VoiceId clock = NO_VOICE;   // on the null backend, used when the device cannot play
         const AudioClip* clip = nullptr;
         bool onClock = true;        // which of the two plays the current clip
         bool alive = false;
+        float pitch = 1.0f, gain = 1.0f;
+        bool loop = false;
+        // Paused, while the source still fades to silence before the device pauses it.
+        bool pausing = false;
+        float pausedAt = 0.0f;
+        Clock::time_point pauseDue{};
+    };
+    // A source silenced by a stop, a new buffer or a new start, let run until its fade is over.
+    struct Fading {
+        unsigned source = 0;
+        Clock::time_point due{};
     };
     struct Buffer {
         const AudioClip* clip = nullptr;
@@ -62,6 +78,11 @@ private:
 
     Voice* Find(VoiceId voice);
     const Voice* Find(VoiceId voice) const;
+    unsigned TakeSource();
+    void Configure(unsigned source, const Voice& v);
+    // Fades the voice's sounding source out and gives the voice a quiet one in its place.
+    void FadeOut(Voice& v);
+    bool Sounding(unsigned source) const;
     const Buffer* Upload(const AudioClip& clip);
     // Logs a failed device call once per call site, so a broken device does not flood the log.
     bool Check(const char* what);
@@ -73,6 +94,8 @@ private:
     NullAudioBackend clock_;
     std::vector<Voice> voices_;    // VoiceId = index + 1; dead slots are reused
     std::vector<Buffer> buffers_;  // one per clip uploaded
+    std::vector<unsigned> spare_;  // sources ready for a voice
+    std::vector<Fading> fading_;
     std::vector<std::int16_t> scratch_;
     std::vector<std::string> reported_;
 };
