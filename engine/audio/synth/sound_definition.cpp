@@ -206,7 +206,7 @@ void ReadLayer(Reader& r, const Json& j, const std::string& where, float clipLen
     if (!r.Object(j, where,
                   {"kind", "start", "end", "gain", "env", "decay", "tremolo", "filters", "wave", "duty", "freq",
                    "vibrato", "wander", "color", "partials", "notes", "attack", "release", "noteDecay", "rate",
-                   "burst", "band", "q", "levelJitter", "ring", "syllables", "formantScale", "breath"}))
+                   "burst", "band", "q", "levelJitter", "ring", "syllables", "formantScale", "breath", "consonant"}))
         return;
     const std::string kind = j.contains("kind") ? r.Text(j["kind"], where, "kind") : "";
     static constexpr std::pair<const char*, LayerKind> KINDS[] = {
@@ -335,6 +335,7 @@ void ReadLayer(Reader& r, const Json& j, const std::string& where, float clipLen
     }
     r.Opt(j, where, "formantScale", 0.5f, 2.5f, out.formantScale);
     r.Opt(j, where, "breath", 0.0f, 1.0f, out.breath);
+    r.Opt(j, where, "consonant", 0.0f, 1.0f, out.consonant);
 
     if (!r.ok()) return;
     // What each kind cannot do without.

@@ -100,6 +100,7 @@ struct LayerDef {
     std::vector<Syllable> syllables;
     float formantScale = 1.0f;  // 1: an adult's formants; small creatures above
     float breath = 0.0f;        // 0..1 of noise in the voice's source
+    float consonant = 0.0f;     // 0..1: a short tick of breath noise opening each syllable (t, k, p)
 };
 
 struct ClipDef {

@@ -426,6 +426,19 @@ private:
                 for (int n = 0; n < 3; ++n) s += g[n] * formant[n].Process(glottal);
                 out[first + k] += syl.amp * NoteEnvelope(t, syl.length, d_.attack, d_.release) * s;
             }
+            if (d_.consonant > 0) {
+                // The tongue's tick: a few milliseconds of breath through a band high in the voice.
+                Biquad tick;
+                tick.Set(FilterType::Bandpass, 3200.0 * scale, 1.2, 0, sr_);
+                const auto ticks = static_cast<std::size_t>(0.012 * sr_);
+                const double fall = std::exp(-1.0 / (0.003 * sr_));
+                double level = d_.consonant * syl.amp * 3.0;
+                for (std::size_t k = 0; k < ticks && first + k < out.size(); ++k) {
+                    const double rise = std::min(1.0, static_cast<double>(k) / (0.0008 * sr_));
+                    out[first + k] += level * rise * tick.Process(rng_.Signed());
+                    level *= fall;
+                }
+            }
         }
     }
 
