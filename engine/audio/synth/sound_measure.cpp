@@ -134,7 +134,7 @@ SoundMeasure Measure(std::span<const float> s, int sampleRate) {
     }
     const double jump = std::fabs(static_cast<double>(s.front()) - s.back());
     m.seamJump = static_cast<float>(largest > 0 ? jump / largest : (jump > 0 ? 1e3 : 0.0));
-    const std::size_t tail = std::min(n / 2, ms(10));
+    const std::size_t tail = std::min(n / 2, ms(50));
     m.seamLevelDb = static_cast<float>(10.0 * std::log10((MeanSquare(s.last(tail)) + 1e-12) / (MeanSquare(s.first(tail)) + 1e-12)));
 
     // Average power spectrum of Hann-windowed blocks over the gated part.

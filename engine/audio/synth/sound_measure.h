@@ -20,7 +20,8 @@ struct SoundMeasure {
     float firstSample = 0, lastSample = 0;
     float startRise = 0, endFall = 0;
     // Loop seam: the jump from the last sample to the first over the largest jump within 2 ms
-    // on either side, and the level of the last 10 ms against the first 10 ms (dB).
+    // on either side, and the level of the last 50 ms against the first 50 ms (dB; long enough
+    // to hold a period of any flutter).
     float seamJump = 0;
     float seamLevelDb = 0;
     // Spectrum of the gated part: centre of mass, share of energy under 150 Hz and above 5 kHz.

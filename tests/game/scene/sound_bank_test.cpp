@@ -89,7 +89,7 @@ TEST(SoundBankTest, LoopsRunOnFromTheirLastSampleToTheirFirst) {
         const auto& s = e.clip->samples();
         const bool quietSeam = std::max(std::fabs(s.front()), std::fabs(s.back())) < 1e-3f;
         if (!quietSeam) {
-            EXPECT_LT(std::fabs(m.seamLevelDb), 6.0f);
+            EXPECT_LT(std::fabs(m.seamLevelDb), 3.0f);
         }
     }
 }
