@@ -267,9 +267,10 @@ bool FieldAtlas(const std::string& assetsDir, int screenHeight, engine::AtlasBui
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".svg") continue;
-        // By the folder under art/, so the kit's own subfolders stay out of the field too.
+        // By the folder under art/, so the kit's own subfolders stay out of the field too. The skins
+        // stay out: only the one in use is drawn, loaded on its own when it is chosen.
         const std::string folder = fs::relative(it->path(), root).begin()->string();
-        if (folder == "backdrops" || folder == "icon" || folder == "ui") continue;
+        if (folder == "backdrops" || folder == "icon" || folder == "ui" || folder == "skins") continue;
         files.push_back(it->path());
     }
     if (ec || files.empty()) {
