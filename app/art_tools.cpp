@@ -185,8 +185,8 @@ int ContactSheet(int argc, char** argv) {
     cairo_destroy(cr);
     const bool ok = WritePng(sheet, out);
     cairo_surface_destroy(sheet);
-    // Cairo keeps the font it looked up for the labels until told to let go.
-    cairo_debug_reset_static_data();
+    // No cairo_debug_reset_static_data() here: the pictures' own text (the skins' share cards) keeps
+    // fonts alive through librsvg, and the reset aborts on live fonts. What Cairo keeps stays reachable.
     if (!ok) return Fail("cannot write " + out);
     std::printf("%s: %zu pictures%s\n", out.c_str(), files.size(),
                 failures ? (", " + std::to_string(failures) + " could not be rendered").c_str() : "");

@@ -1,14 +1,21 @@
 // What the pictures cost at a start on a 1080 x 1920 screen: the field atlas and a backdrop
 // rendered from their SVG sources (a first start), and read back from the disk cache (every
-// later start). The one-process, truly cold figure comes from `tarvonix art cache`.
+// later start). The one-process, truly cold figure comes from `tarvonix art cache`. And what a
+// skin costs when it is chosen: its frame alone, and every skin's icon for the menus.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/art_tools.h"
 #include "engine/art/art_cache.h"
+#include "engine/art/svg_rasterizer.h"
 
 namespace {
 
@@ -61,5 +68,48 @@ void BM_LoadFromCache(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<std::string> SkinPictures(const char* key) {
+    std::ifstream in(std::string(TARVONIX_ASSETS_DIR) + "/art/skins/skins.json");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    std::vector<std::string> files;
+    if (doc.is_discarded() || !doc.contains("skins")) return files;
+    for (const auto& s : doc["skins"]) files.push_back(s[key].get<std::string>());
+    return files;
+}
+
+std::string ReadAsset(const std::string& file) {
+    std::ifstream in(std::string(TARVONIX_ASSETS_DIR) + "/" + file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One skin's frame at its size on a 1080 x 1920 screen, as it is rendered when the skin is applied.
+void BM_RenderSkinFrame(benchmark::State& state) {
+    const std::vector<std::string> frames = SkinPictures("frame");
+    const auto id = static_cast<std::size_t>(state.range(0));
+    if (id >= frames.size()) {
+        state.SkipWithError("no such skin");
+        return;
+    }
+    const std::string svg = ReadAsset(frames[id]);
+    for (auto _ : state) benchmark::DoNotOptimize(engine::RasterizeSvg(svg, 560, 784));
+}
+BENCHMARK(BM_RenderSkinFrame)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every skin's icon at the reveal's 280 px, packed into one page for the menus.
+void BM_RenderSkinIcons(benchmark::State& state) {
+    engine::AtlasBuilder b;
+    for (const std::string& file : SkinPictures("icon")) b.AddSvg(file, ReadAsset(file), 280, 280);
+    for (auto _ : state) {
+        engine::AtlasPage page;
+        benchmark::DoNotOptimize(b.Build(&page, nullptr, static_cast<int>(state.range(0))));
+    }
+    state.counters["pictures"] = static_cast<double>(b.size());
+}
+BENCHMARK(BM_RenderSkinIcons)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

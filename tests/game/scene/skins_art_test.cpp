@@ -2,7 +2,7 @@
 // fork, a pouch, an icon and a share card that render at their kinds' sizes, a rubber colour of
 // its own (skin 0's the scene's); frames whose tips are solid where the bands tie and whose crook
 // is open where the pouch rests; every picture under art/skins named; and the share PNGs the build
-// makes, the renderings of those cards.
+// makes, the renderings of those cards; the sheets of docs/art compose from them.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ui_mockup.h"
 #include "engine/art/svg_rasterizer.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
@@ -242,6 +243,21 @@ TEST(SkinsArt, TheBuildRendersEachShareCardToItsResource) {
         }
         cairo_surface_destroy(surface);
     }
+}
+
+// The sheets that show the skins in play and in the menus name real pictures.
+TEST(SkinsArt, TheSkinSheetsComposeFromTheSkins) {
+    const fs::path dir = kAssets.parent_path() / "docs" / "art" / "src";
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".svg") continue;
+        ++count;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string svg, error;
+        ASSERT_TRUE(app::ComposeMockup(entry.path().string(), kAssets.string(), &svg, &error)) << error;
+        EXPECT_EQ(svg.find("href=\"../"), std::string::npos);
+    }
+    EXPECT_GE(count, 2);
 }
 
 }  // namespace
