@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -108,8 +107,8 @@ TEST(SkinsArt, TheManifestListsEverySkinInIdOrder) {
     }
 }
 
-// Skin 0 is what the slingshot wears before any skin is applied: the scene's own frame, pouch and
-// bands.
+// Skin 0 is what the slingshot wears before any skin is applied: the scene's own frame, fork,
+// pouch and bands.
 TEST(SkinsArt, SkinZeroIsTheSlingshotTheSceneDraws) {
     const nlohmann::json doc = Manifest();
     ASSERT_FALSE(doc["skins"].empty());
@@ -123,11 +122,11 @@ TEST(SkinsArt, SkinZeroIsTheSlingshotTheSceneDraws) {
     test_support::TestPlatform platform;
     test_support::GameHarness game(platform);
     game.Frames(1);
-    std::map<std::string, std::string> drawn;
+    std::set<std::string> drawn;
     for (const auto& object : game.scene().objects())
-        if (auto* r = object->GetComponent<engine::SpriteRenderer>(); r && r->sprite) drawn[object->name()] = r->sprite->image;
-    EXPECT_EQ(drawn["Slingshot"], zero["frame"].get<std::string>());
-    EXPECT_EQ(drawn["Pouch"], zero["pouch"].get<std::string>());
+        if (auto* r = object->GetComponent<engine::SpriteRenderer>(); r && r->sprite) drawn.insert(r->sprite->image);
+    for (const char* key : {"frame", "fork", "pouch"})
+        EXPECT_TRUE(drawn.count(zero[key].get<std::string>())) << zero[key] << " is not what the scene draws";
 }
 
 TEST(SkinsArt, EverySkinHasItsPicturesAtTheirSizes) {
