@@ -1,6 +1,7 @@
 // Counts every call of the global operator new, and of malloc, in the benchmark binary, so a
-// benchmark can show that its loop allocates nothing. The replacements live in
-// alloc_counter.cpp; no other bench file may define its own.
+// benchmark can show that its loop allocates nothing. The replacements live in new_counter.cpp
+// (operator new, which the tests link too) and alloc_counter.cpp (malloc, benchmarks only); no
+// other file may define its own.
 #pragma once
 
 #include <cstddef>

@@ -35,15 +35,17 @@ std::vector<std::string> Stems(const fs::path& dir) {
 struct Pictures {
     Pictures() {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(TARVONIX_ASSETS_DIR) / "art"))
-            if (entry.path().extension() == ".svg")
-                sprites.push_back({entry.path().stem().string(),
-                                   fs::relative(entry.path(), TARVONIX_ASSETS_DIR).string(), {1.6f, 1.6f}});
+            if (entry.path().extension() == ".svg") {
+                textures.push_back({fs::relative(entry.path(), TARVONIX_ASSETS_DIR).string(), 1, 1});
+                sprites.push_back({entry.path().stem().string(), &textures.back(), {1.6f, 1.6f}});
+            }
     }
     const engine::Sprite* Find(std::string_view image) const {
         for (const engine::Sprite& s : sprites)
-            if (s.image == image) return &s;
+            if (s.texture->path == image) return &s;
         return nullptr;
     }
+    std::deque<engine::Texture> textures;  // stable addresses: the sprites point at them
     std::deque<engine::Sprite> sprites;
 };
 

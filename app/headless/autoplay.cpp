@@ -182,8 +182,8 @@ bool Autoplay::TryShoot(InputFeed& feed, const Track& track, float aimZ, bool an
     const engine::Camera& camera = *refs_.camera;
     const glm::vec3 pouch = refs_.projectile->transform().position();
     const glm::vec2 press = glm::vec2(camera.WorldToScreenPoint(pouch));
-    const glm::vec2 screenMax(static_cast<float>(engine::Screen::width - 1),
-                              static_cast<float>(engine::Screen::height - 1));
+    const engine::Screen& screen = engine::Screen::Of(camera.scene());
+    const glm::vec2 screenMax(static_cast<float>(screen.width() - 1), static_cast<float>(screen.height() - 1));
 
     float pullSeconds = settings_.minPullSeconds +
                         static_cast<float>(random_.Uniform()) * (settings_.maxPullSeconds - settings_.minPullSeconds);

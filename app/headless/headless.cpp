@@ -16,6 +16,7 @@
 #include "app/headless/trace_writer.h"
 #include "engine/core/application.h"
 #include "engine/core/scene.h"
+#include "engine/core/session.h"
 #include "engine/input/input_system.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
@@ -165,6 +166,9 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
 
 namespace {
 
+// The touch that taps buttons for `click`.
+constexpr int kTapPointer = 1;
+
 // The run: the platform, the scene, the observers, and the feed of inputs.
 class HeadlessRun final : public InputFeed {
 public:
@@ -191,7 +195,6 @@ private:
         int steps = 0;
     };
 
-    double TimeOf(std::uint64_t frame) const { return static_cast<double>(frame) * dt_; }
     void Record(ScriptInput input);
     void TracePointer(std::string_view op, glm::vec2 position);
     void StepGestures();
@@ -210,6 +213,7 @@ private:
     OutputFile* recordFile_ = nullptr;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<RunObserver> observer_;
+    engine::Session* session_ = nullptr;
     engine::Scene* scene_ = nullptr;
     const game::GameSceneRefs* refs_ = nullptr;
     std::vector<Gesture> gestures_;
@@ -218,7 +222,7 @@ private:
 
 void HeadlessRun::Record(ScriptInput input) {
     if (!recordFile_) return;
-    input.time = TimeOf(frame_);
+    input.time = session_->time();
     recordFile_->Write(FormatScriptInput(input) + "\n");
 }
 
@@ -262,11 +266,19 @@ bool HeadlessRun::Click(std::string_view name) {
         platform::Log::Warning("Headless: no button is named " + std::string(name));
         return false;
     }
-    if (!button->Click()) {
+    const engine::RectTransform* rect = button->rectTransform();
+    // A one-tap button that had its tap takes no other until it is shown again.
+    const bool spent = button->oneTapPerShowing && button->tapped();
+    if (!button->isActiveAndEnabled() || !button->interactable || spent || !rect) {
         platform::Log::Warning("Headless: the button " + std::string(name) +
                                " is not up or not interactable; the tap did nothing");
         return false;
     }
+    // A finger's tap on the button's centre, in this frame's input phase: a touch of its own, so
+    // that a pull under way keeps pointer 0.
+    const glm::vec2 at = rect->ScreenCenter();
+    refs_->input->PointerDown(kTapPointer, at);
+    refs_->input->PointerUp(kTapPointer, at);
     return true;
 }
 
@@ -342,11 +354,9 @@ struct LogInstall {
     platform::LogSink* sink;
 };
 
+// The platform's own observers; the game's hang off the run's session and go with it.
 struct ObserverInstall {
     ~ObserverInstall() {
-        game::GameTrace::sink = nullptr;
-        game::EventManager::SetObserver(nullptr);
-        game::SoundFX::SetObserver(nullptr);
         if (prefs) prefs->SetObserver(nullptr);
         if (analytics) analytics->SetObserver(nullptr);
     }
@@ -404,17 +414,19 @@ RunResult HeadlessRun::Execute() {
     platformServices.Install();
     platform::ManualClock& clock = *platformServices.manualClock();
     const std::int64_t startTicks = clock.NowTicks();
+    engine::Session session;
+    session_ = &session;
     // Without --seed, the seed the game would take from the clock at its start, said out loud.
     const std::uint32_t seed =
         options_.seed.value_or(static_cast<std::uint32_t>(static_cast<std::uint64_t>(startTicks) & 0xFFFFFFFFu));
     platformServices.services().seed = seed;
-    engine::Screen::SetResolution(options_.size.x, options_.size.y);
+    session.screen().SetResolution(options_.size.x, options_.size.y);
     engine::Application::ResetQuit();
 
     ObserverInstall install;
-    game::GameTrace::sink = observer_.get();
-    game::EventManager::SetObserver(observer_.get());
-    game::SoundFX::SetObserver(observer_.get());
+    session.SetObserver<game::GameTraceSink>(observer_.get());
+    session.SetObserver<game::EventObserver>(observer_.get());
+    session.SetObserver<game::SoundObserver>(observer_.get());
     platformServices.prefs().SetObserver(observer_.get());
     install.prefs = &platformServices.prefs();
     if (platform::Analytics* analytics = platformServices.services().analytics) {
@@ -434,10 +446,10 @@ RunResult HeadlessRun::Execute() {
         game::SoundBank::Load(*platformServices.services().resources, &soundError);
     if (!sounds) return cannot(soundError);
 
-    engine::Scene scene;
+    engine::Scene scene(session);
     scene_ = &scene;
-    platform::MainLoopQueue& mainLoop = platformServices.mainLoop();
-    scene.onFrameStart = [&mainLoop] { mainLoop.Drain(); };
+    session.Run(scene, &platformServices.mainLoop());
+    session.DriveClock(&clock, startTicks);
     if (trace_) trace_->SetFrame(0, 0.0);
     game::GameScene gameScene(scene, {.sounds = sounds.get()});
     refs_ = &gameScene.refs();
@@ -458,10 +470,10 @@ RunResult HeadlessRun::Execute() {
     int roundsSeen = 0;
     bool panelWasUp = false;
     bool endAfterFrame = false;
-    for (frame_ = 0;; ++frame_) {
-        const double time = TimeOf(frame_);
+    for (;;) {
+        frame_ = session.frame();
+        const double time = session.time();
         if (trace_) trace_->SetFrame(frame_, time);
-        clock.Set(startTicks + std::llround(time * static_cast<double>(platform::kTicksPerSecond)));
         if (endAfterFrame || frame_ >= endFrame) break;
         if (frame_ >= limitFrame) {
             platform::Log::Warning("Headless: stopped at the time limit before " + std::to_string(*options_.rounds) +
@@ -471,7 +483,7 @@ RunResult HeadlessRun::Execute() {
         StepGestures();
         if (!FeedScript()) break;
         if (bot) bot->BeforeFrame(time, *this);
-        scene.Tick(options_.dt);
+        session.Frame(options_.dt);
         if (options_.afterFrame) options_.afterFrame(frame_ + 1, scene.time().time);
 
         const bool panelUp = MainPanelUp();
@@ -488,7 +500,7 @@ RunResult HeadlessRun::Execute() {
     }
     Record({.kind = ScriptInput::Kind::Quit});
     if (trace_) trace_->Begin("quit").End();
-    scene.Quit();
+    session.Quit();
 
     const RunStats& stats = observer_->stats();
     std::vector<int> scores[3];
@@ -501,7 +513,7 @@ RunResult HeadlessRun::Execute() {
     const game::GameManager* gm = refs_->gameManager;
     std::string s = "{\"frames\":" + std::to_string(frame_);
     s += ",\"seconds\":";
-    TraceWriter::AppendNumber(s, TimeOf(frame_));
+    TraceWriter::AppendNumber(s, session.time());
     s += ",\"seed\":" + std::to_string(seed);
     s += ",\"rounds\":{\"endless\":" + std::to_string(started[0]) + ",\"time\":" + std::to_string(started[1]) +
          ",\"bunny\":" + std::to_string(started[2]) + "}";

@@ -14,7 +14,9 @@ public:
     virtual void Press(glm::vec2 position) = 0;
     virtual void Move(glm::vec2 position) = 0;
     virtual void Release() = 0;  // where the pointer is
-    // A tap on the button with this object name; false (and a warning logged) when refused.
+    // A tap on the centre of the button with this object name, fed to the input system as a touch
+    // (down and up in the next frame's input phase, where the UI takes it as a player's tap);
+    // false (and a warning logged) when the button is not up and interactable.
     virtual bool Click(std::string_view name) = 0;
     virtual void KeyBack() = 0;
     // Presses on the pouch where it is on screen now, drags by `drag` pixels in `seconds` (one

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/application.h"
+#include "engine/core/session.h"
 
 namespace engine {
 
@@ -21,7 +22,15 @@ void EraseValue(std::vector<T>& v, const T& value) {
 
 }  // namespace
 
-Scene::Scene() : serial_(nextSerial++), scheduler_(time_) {
+Scene::Scene() : Scene(nullptr) {}
+
+Scene::Scene(Session& session) : Scene(&session) {}
+
+Scene::Scene(Session* session)
+    : ownSession_(session ? nullptr : std::make_unique<Session>()),
+      session_(session ? session : ownSession_.get()),
+      serial_(nextSerial++),
+      scheduler_(time_) {
     LiveScenes().push_back(this);
     objects_.reserve(1024);
     components_.reserve(4096);

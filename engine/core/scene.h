@@ -17,6 +17,7 @@
 namespace engine {
 
 class Scene;
+class Session;
 
 // A template object: a recipe that builds one clone under the given parent.
 using Prefab = std::function<GameObject&(Scene&, Transform* parent)>;
@@ -32,7 +33,9 @@ public:
 
 class Scene {
 public:
+    // A scene on its own session (engine tests), or on the app's.
     Scene();
+    explicit Scene(Session& session);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -104,6 +107,9 @@ public:
     std::uint64_t structureVersion() const { return structureVersion_; }
     void StructureChanged() { ++structureVersion_; }
 
+    // The run this scene belongs to: its screen, cameras and observers.
+    Session& session() const { return *session_; }
+
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Scheduler& scheduler() { return scheduler_; }
@@ -114,6 +120,7 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    explicit Scene(Session* session);
     void Register(Component& component);
     void QueueStart(Component& c) {
         if (c.started_ || c.startQueued_) return;
@@ -126,6 +133,9 @@ private:
     void DestroyPending();
     void DestroyNow(GameObject& object);
 
+    // First, so that the session outlives every component (cameras leave it as they go).
+    std::unique_ptr<Session> ownSession_;
+    Session* session_;
     std::uint64_t serial_;
     std::uint64_t structureVersion_ = 0;
     Time time_;

@@ -135,8 +135,10 @@ void InputSystem::Apply(const InputEvent& event) {
             break;
         }
         case InputEvent::Kind::PointerMove: {
-            Slot(event.pointerId).position = event.position;
+            Pointer& p = Slot(event.pointerId);
+            p.position = event.position;
             Notify("PointerMove", event, nullptr);
+            if (p.down && p.layerHolds && pointerLayer) pointerLayer->PointerMove(p.id, event.position);
             break;
         }
         case InputEvent::Kind::PointerUp: {
@@ -172,7 +174,9 @@ void InputSystem::Press(Pointer& pointer, const InputEvent& event) {
     pointer.downFrame = frame();
     pointer.pressOrder = nextPressOrder_++;
     pointer.capture = ObjectHandle();
-    if (uiHitTest && uiHitTest(event.position)) {
+    pointer.layerHolds = false;
+    if (pointerLayer && pointerLayer->PointerDown(pointer.id, event.position)) {
+        pointer.layerHolds = true;
         Notify("PointerDownUI", event, nullptr);
         return;
     }
@@ -186,6 +190,12 @@ void InputSystem::Release(Pointer& pointer, const InputEvent& event) {
     pointer.position = event.position;
     pointer.down = false;
     pointer.upFrame = frame();
+    if (pointer.layerHolds) {
+        pointer.layerHolds = false;
+        Notify("PointerUp", event, nullptr);
+        if (pointerLayer) pointerLayer->PointerUp(pointer.id, event.position);
+        return;
+    }
     // The capture lasts through OnPointerUp, so that capturePosition still finds this pointer.
     GameObject* target = pointer.capture.get();
     Notify("PointerUp", event, target);

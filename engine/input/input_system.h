@@ -30,6 +30,17 @@ struct InputEvent {
     Key key = Key::Back;
 };
 
+// Sees every pointer event before the world does (the UI canvas). A press it takes is the
+// layer's: the pointer reaches no collider, and its moves and release go to the layer alone.
+class PointerLayer {
+public:
+    virtual ~PointerLayer() = default;
+    // True when the layer takes the press.
+    virtual bool PointerDown(int pointerId, glm::vec2 screenPos) = 0;
+    virtual void PointerMove(int pointerId, glm::vec2 screenPos) = 0;
+    virtual void PointerUp(int pointerId, glm::vec2 screenPos) = 0;
+};
+
 // Told of each event as it is applied, for the trace. op is one of "PointerDown" (target: the
 // object the press landed on, or null for a miss), "PointerDownUI" (the UI took the press),
 // "PointerMove", "PointerUp" (target: the object that had the press, or null), "KeyDown",
@@ -46,14 +57,14 @@ public:
 //
 // In the Input phase of a frame (after the physics steps, before Update) the events queued since
 // the previous one are applied in arrival order:
-//  - PointerDown: the pointer's position is set; unless uiHitTest takes the position, a ray from
+//  - PointerDown: the pointer's position is set; unless the pointer layer takes the press, a ray from
 //    the main camera of the scene (Camera::MainIn) through it is cast into the scene's physics
 //    world, out to the far plane; when it hits a collider, that collider's object captures the
 //    pointer and its components get OnPointerDown. A press on a pointer still down releases the
 //    earlier press first (an Up the app lost).
-//  - PointerMove: the position is set.
+//  - PointerMove: the position is set (and the layer told, if it holds the press).
 //  - PointerUp: the position is set; the capturing object's components get OnPointerUp, wherever
-//    the pointer is now, and the capture ends.
+//    the pointer is now, and the capture ends; a press the layer holds goes up in the layer.
 // Then every pointer still down whose press was applied in an earlier frame sends OnPointerDrag
 // to its capturing object, moved or not, pointers in the order they were pressed. So the frame of
 // a press gets no drag, and a press and a release in the same frame give Down then Up and no drag.
@@ -99,9 +110,9 @@ public:
     bool GetKeyDown(Key key) const;
     bool GetKeyUp(Key key) const;
 
-    // First refusal of a press: when set and true for the press position (buttons over the
-    // field), the press goes to no collider. The pointer is still down and its position is set.
-    std::function<bool(glm::vec2)> uiHitTest;
+    // First refusal of every press (the UI), or null. The pointer is down and its position set
+    // whoever takes the press.
+    PointerLayer* pointerLayer = nullptr;
     InputObserver* observer = nullptr;
 
     void Input(Scene& scene) override;
@@ -114,6 +125,7 @@ private:
         glm::vec2 position{0.0f};
         bool down = false;
         ObjectHandle capture;  // empty when the press hit nothing
+        bool layerHolds = false;  // the pointer layer took the press
         std::uint64_t pressOrder = 0;
         std::uint64_t downFrame = NEVER;
         std::uint64_t upFrame = NEVER;

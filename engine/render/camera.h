@@ -2,18 +2,21 @@
 // screen, and gives the renderer its view and projection matrices.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/physics/geometry.h"
 
 namespace engine {
 
+class CameraRegistry;
 class Scene;
 
 // The camera sits at its object's world position and looks along its object's forward axis
 // (+z turned by the world rotation), with its up along the object's up; the object's scale is
-// ignored. The aspect ratio is Screen::width / Screen::height at the moment of each call.
+// ignored. The aspect ratio is that of its session's Screen at the moment of each call.
 //
 // Screen points are (x, y) in pixels from the bottom-left corner of the screen and z, the depth:
 // the signed distance from the camera along its forward axis, in world units (negative behind).
@@ -27,9 +30,10 @@ public:
     float farClipPlane = 1000.0f;
 
     // The first camera, in creation order, that is enabled on an active object tagged
-    // "MainCamera"; cameras of Application::activeScene() come before those of other scenes.
-    // Cached: the cache is dropped whenever a camera is enabled, disabled, made or destroyed, or
-    // the active scene changes, and checked on each call (a cached camera whose object was
+    // "MainCamera", among the cameras of the active scene's session; those of
+    // Application::activeScene() come before those of the session's other scenes. Cached by the
+    // session: the cache is dropped whenever a camera is enabled, disabled, awakened or destroyed,
+    // or the active scene changes, and checked on each call (a cached camera whose object was
     // re-tagged is given up). Null when there is none.
     static Camera* main();
     // The same choice among the cameras of one scene only, not cached (scene systems use it, so
@@ -55,14 +59,45 @@ public:
     glm::mat4 ViewMatrix() const;
     glm::mat4 ProjectionMatrix() const;
 
+    void Awake() override;  // joins the cameras of its scene's session
     void OnEnable() override;
     void OnDisable() override;
 
 private:
+    friend class CameraRegistry;
     // The camera-space point (x right, y up, z forward) of a world point.
     glm::vec3 WorldToCamera(glm::vec3 world) const;
     // Half extents of the view at depth 1: (tan(fov/2) × aspect, tan(fov/2)).
     glm::vec2 HalfExtentsAtUnitDepth() const;
+    float Aspect() const;
+    glm::vec2 ToNdc(glm::vec2 screenPoint) const;
+
+    CameraRegistry* registry_ = nullptr;  // the session's, once awake
+    std::uint64_t creationIndex_;
+};
+
+// The cameras of one session, in creation order, and the cached choice of the main one.
+class CameraRegistry {
+public:
+    CameraRegistry() = default;
+    CameraRegistry(const CameraRegistry&) = delete;
+    CameraRegistry& operator=(const CameraRegistry&) = delete;
+    ~CameraRegistry();
+
+    void Add(Camera& camera);
+    void Remove(Camera& camera);
+    void DropCache() { cache_ = {}; }
+    Camera* Main(const Scene* activeScene);
+    Camera* MainIn(const Scene& scene) const;
+    std::size_t size() const { return cameras_.size(); }
+
+private:
+    struct MainCache {
+        Camera* camera = nullptr;
+        const Scene* activeScene = nullptr;  // Application::activeScene() when it was found
+    };
+    std::vector<Camera*> cameras_;
+    MainCache cache_;
 };
 
 }  // namespace engine

@@ -1,16 +1,21 @@
-// A polyline of a few world-space points, drawn with a width and a colour (rubber bands).
+// A polyline of a few world-space points, drawn as a strip of a width facing the camera, in a
+// colour times its material's "_Color" (rubber bands).
 #pragma once
 
 #include <array>
 #include <glm/glm.hpp>
 
-#include "engine/core/component.h"
+#include "engine/render/drawable.h"
 
 namespace engine {
 
-class LineRenderer : public Component {
+class Material;
+
+class LineRenderer : public Drawable {
 public:
     static constexpr int kMaxPoints = 8;
+
+    LineRenderer() : Drawable(DrawableKind::Line) {}
 
     void SetPosition(int index, glm::vec3 point) {
         if (index >= 0 && index < kMaxPoints) points_[index] = point;
@@ -21,6 +26,8 @@ public:
     float startWidth = 0.1f;
     float endWidth = 0.1f;
     glm::vec4 color{1.0f};
+    const Material* sharedMaterial = nullptr;  // shared by the lines of one look (a skin's rubber)
+    int sortingOrder = 0;
 
 private:
     std::array<glm::vec3, kMaxPoints> points_{};

@@ -102,7 +102,9 @@ public:
     virtual void DestroyTexture(TextureId texture) = 0;
     virtual glm::ivec2 TextureSize(TextureId texture) const = 0;
 
-    // An RGBA8 colour target that can be drawn into and then sampled as a texture.
+    // An RGBA8 colour target that can be drawn into and then sampled as a texture. Its texture
+    // holds what was drawn with the bottom row first (OpenGL's framebuffer order), so a
+    // full-screen quad whose uv equals its position (0..1) shows it upright.
     virtual RenderTargetId CreateRenderTarget(int width, int height) = 0;
     virtual TextureId RenderTargetTexture(RenderTargetId target) const = 0;
     virtual void DestroyRenderTarget(RenderTargetId target) = 0;

@@ -3,16 +3,18 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/component.h"
+#include "engine/render/drawable.h"
 #include "engine/render/sprite.h"
 
 namespace engine {
 
-class SpriteRenderer : public Component {
+class SpriteRenderer : public Drawable {
 public:
+    SpriteRenderer() : Drawable(DrawableKind::Sprite) {}
+
     const Sprite* sprite = nullptr;
-    glm::vec4 color{1.0f};
-    int sortingOrder = 0;  // higher draws later (in front) among sprites at one depth
+    glm::vec4 color{1.0f};  // straight alpha; multiplies the sprite
+    int sortingOrder = 0;   // higher draws later (in front) among drawables at one depth
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // The backdrop behind the targets: a random picture and tint at start and every round.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/render/image_effect.h"
@@ -38,6 +39,8 @@ public:
     int DownRes = 2;
 
     void OnRenderImage(RenderTexturePool& pool, const RenderTexture& source, RenderTexture& destination) override;
+    // The blur of an unchanged picture is the same picture: it may be shown again.
+    bool SettingsKey(std::uint64_t& key) const override;
 };
 
 }  // namespace game

@@ -2,8 +2,11 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/session.h"
 
 namespace game {
+
+SoundObserver* SoundFX::observer() const { return scene().session().observer<SoundObserver>(); }
 
 void SoundFX::Awake() {
     audio.clear();

@@ -52,9 +52,8 @@ public:
     int rubberSoundID = 0;
     int monsterSoundID = 0;
 
-    // One observer for the whole game, or none.
-    static void SetObserver(SoundObserver* observer) { observer_ = observer; }
-    static SoundObserver* observer() { return observer_; }
+    // Told of every operation; installed on the session: `session.SetObserver<SoundObserver>(&o)`.
+    SoundObserver* observer() const;
 
     void Awake() override;
     void Start() override;
@@ -91,11 +90,9 @@ private:
     void PlayPitchedSound(const AudioClip* clip);
     void PlaySound(const AudioClip* clip);
     static const AudioClip* ChooseRandomSound(const std::vector<const AudioClip*>& clips);
-    static void Report(std::string_view op) {
-        if (observer_) observer_->OnSound(op);
+    void Report(std::string_view op) const {
+        if (SoundObserver* o = observer()) o->OnSound(op);
     }
-
-    static inline SoundObserver* observer_ = nullptr;
 };
 
 }  // namespace game

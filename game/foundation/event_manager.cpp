@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/session.h"
 #include "platform/log/log.h"
 
 namespace game {
@@ -49,7 +50,7 @@ void EventManager::StopListening(int eventNumber, Listener listener) {
 void EventManager::TriggerEvent(int eventNumber) {
     EventManager* bus = instance();
     if (!bus) return;
-    if (observer_) observer_->OnPublish(eventNumber);
+    if (EventObserver* observer = bus->scene().session().observer<EventObserver>()) observer->OnPublish(eventNumber);
     auto it = bus->eventDictionary->find(eventNumber);
     if (it == bus->eventDictionary->end() || it->second.empty()) return;
     const std::size_t begin = bus->dispatch_.size();

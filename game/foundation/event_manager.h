@@ -41,7 +41,8 @@ private:
     const void* id_;
 };
 
-// Sees every publish as it starts, before its listeners run (the headless trace).
+// Sees every publish as it starts, before its listeners run (the headless trace). Installed on
+// the session: `session.SetObserver<EventObserver>(&observer)`.
 class EventObserver {
 public:
     virtual ~EventObserver() = default;
@@ -58,7 +59,6 @@ public:
     static void StopListening(int eventNumber, Listener listener);
     static void TriggerEvent(int eventNumber);
 
-    static void SetObserver(EventObserver* observer) { observer_ = observer; }
     int ListenerCount(int eventNumber) const;
 
 private:
@@ -70,7 +70,6 @@ private:
 
     static inline EventManager* eventManager = nullptr;
     static inline ObjectHandle eventManagerObject;
-    static inline EventObserver* observer_ = nullptr;
 };
 
 }  // namespace game

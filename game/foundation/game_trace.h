@@ -27,8 +27,15 @@ public:
     virtual void File(std::string_view relativePath) = 0;
 };
 
+// The sink hangs off the active scene's session (`session.SetObserver<GameTraceSink>(&sink)`);
+// `GameTrace::sink` reads it like a pointer: `if (GameTrace::sink) GameTrace::sink->Score(...)`.
 struct GameTrace {
-    static inline GameTraceSink* sink = nullptr;
+    struct SinkRef {
+        GameTraceSink* get() const;
+        GameTraceSink* operator->() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+    };
+    static constexpr SinkRef sink{};
 };
 
 }  // namespace game

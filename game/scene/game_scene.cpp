@@ -1,9 +1,13 @@
 #include "game/scene/game_scene.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/animation/animation_clip.h"
@@ -13,6 +17,8 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/assets/asset_cache.h"
+#include "engine/assets/standard_loaders.h"
 #include "engine/audio/null_audio_backend.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/collider.h"
@@ -22,9 +28,12 @@
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/material.h"
+#include "engine/render/null_render_device.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text_mesh.h"
+#include "engine/text/ui_fonts.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/effects/random_background.h"
 #include "game/effects/sound_fx.h"
@@ -62,29 +71,61 @@ namespace sv = scene_values;
 // Everything the scene refers to that is not an object: systems, sprites, clips, controllers,
 // curves, sounds, the mixer. Owned here so it outlives the scene's objects.
 struct GameScene::Assets {
-    Assets(Scene& scene, AudioBackend* audioBackend)
+    Assets(Scene& scene, const GameSceneOptions& options)
         : physics(scene),
           input(scene),
-          audio(audioBackend ? *audioBackend : audioBackendFallback),
+          ui(scene),
+          audio(options.audioBackend ? *options.audioBackend : audioBackendFallback),
+          ownCache(options.assets ? nullptr : HeadlessCache()),
+          cache(options.assets ? *options.assets : *ownCache),
+          renderer(scene, options.renderDevice ? *options.renderDevice : nullDevice),
           animation(Application::services().resources, [this](std::string_view image) { return FindSprite(image); }) {
         // The pictures animations show as frames, at the size of the sprite they stand in for.
         for (int id = 1; id <= Constants::MAX_TARGET_ANIMATIONS; ++id) {
             char path[40];
             std::snprintf(path, sizeof path, "art/targets/monster_%02d.svg", id);
-            frames.push_back({"monster_" + std::to_string(id), path, sv::TARGET_SIZE});
+            frames.push_back(MakeSprite(("monster_" + std::to_string(id)).c_str(), path, sv::TARGET_SIZE));
         }
         for (const char* look : {"blink", "ears", "hurt", "ko"})
-            frames.push_back({std::string("bunny_") + look, std::string("art/field/bunny_") + look + ".svg", sv::BUNNY_SIZE});
+            frames.push_back(MakeSprite((std::string("bunny_") + look).c_str(),
+                                        (std::string("art/field/bunny_") + look + ".svg").c_str(), sv::BUNNY_SIZE));
         for (int i = 2; i <= 4; ++i)
-            frames.push_back({"hit_" + std::to_string(i), "art/effects/hit_" + std::to_string(i) + ".svg", sv::HIT_SIZE});
+            frames.push_back(MakeSprite(("hit_" + std::to_string(i)).c_str(),
+                                        ("art/effects/hit_" + std::to_string(i) + ".svg").c_str(), sv::HIT_SIZE));
+        // The UI's pictures fill their rectangles; the kit's manifest gives each its 9-slice frame.
+        ReadKit();
+        auto kitSprite = [&](const char* name, const char* path) {
+            Sprite s = MakeSprite(name, path, {1.0f, 1.0f});
+            s.border = KitBorder(name);
+            return s;
+        };
+        uiSprites.stoneIcon = MakeSprite("stone_icon", "art/hud/stone_icon.svg", {70.0f, 70.0f});
+        uiSprites.button = {kitSprite("button_primary", "art/ui/button.svg"),
+                            kitSprite("button_primary_pressed", "art/ui/button_pressed.svg"),
+                            kitSprite("button_primary_disabled", "art/ui/button_disabled.svg"), true};
+        uiSprites.roundButton = {kitSprite("button_round", "art/ui/button_round.svg"),
+                                 kitSprite("button_round_pressed", "art/ui/button_round_pressed.svg"),
+                                 kitSprite("button_round_disabled", "art/ui/button_round_disabled.svg"), false};
+        uiSprites.panel = kitSprite("panel_window", "art/ui/panel_window.svg");
+        uiSprites.hand = MakeSprite("hand", "art/ui/hand.svg", {200.0f, 260.0f});
+        uiSprites.star = MakeSprite("star_icon", "art/effects/star_fly.svg", {120.0f, 120.0f});
+        for (const char* path : {"art/backdrops/meadow_day.svg", "art/backdrops/meadow_dusk.svg",
+                                 "art/backdrops/forest_day.svg", "art/backdrops/hills_day.svg",
+                                 "art/backdrops/lake_dusk.svg", "art/backdrops/orchard_day.svg"})
+            if (const Texture* t = Picture(path)) backdrops.push_back(t);
+        rubberMaterial.SetColor(shader_property::COLOR, sv::RUBBER_COLOR);
+        blurMaterial.shader = shader_name::BLUR;
+        // Uploaded now, so that play creates no device texture.
+        for (const Texture* t : pictures) renderer.Upload(t);
     }
 
     // The world's sprites by picture; the heads-up display's own sizes are not frames of anything.
     const Sprite* FindSprite(std::string_view image) const {
+        auto is = [image](const Sprite& s) { return s.texture && s.texture->path == image; };
         for (const Sprite* s : {&target, &bunny, &hitBurst, &hitFX, &centerShot, &bonusFX, &missMark, &starFly})
-            if (s->image == image) return s;
+            if (is(*s)) return s;
         for (const Sprite& s : frames)
-            if (s.image == image) return &s;
+            if (is(s)) return &s;
         return nullptr;
     }
 
@@ -94,43 +135,94 @@ struct GameScene::Assets {
             for (const SoundBank::Entry& e : sounds->entries()) audio.backend().ReleaseClip(*e.clip);
     }
 
+    static std::unique_ptr<AssetCache> HeadlessCache() {
+        auto cache = std::make_unique<AssetCache>(*Application::services().resources);
+        RegisterHeadlessLoaders(*cache);
+        return cache;
+    }
+
+    // The picture at this path from the asset cache; a failure is kept for the start-up check.
+    const Texture* Picture(const char* path) {
+        const Asset<Texture>& asset = cache.GetResource<Texture>(path);
+        if (!asset.ok()) {
+            std::string failure = std::string(path) + ": " + asset.error();
+            if (std::find(failures.begin(), failures.end(), failure) == failures.end())
+                failures.push_back(std::move(failure));
+            return nullptr;
+        }
+        if (std::find(pictures.begin(), pictures.end(), asset.get()) == pictures.end()) pictures.push_back(asset.get());
+        return asset.get();
+    }
+    Sprite MakeSprite(const char* name, const char* path, glm::vec2 size) { return Sprite{name, Picture(path), size}; }
+
+    // art/ui/kit.json: {"pictures": [{"name", "file", "size", "slice": [left, top, right, bottom]}]}.
+    void ReadKit() {
+        const Asset<TextAsset>& kit = cache.GetResource<TextAsset>("art/ui/kit.json");
+        if (!kit.ok()) {
+            failures.push_back("art/ui/kit.json: " + kit.error());
+            return;
+        }
+        const nlohmann::json doc = nlohmann::json::parse(kit.get()->text, nullptr, false);
+        if (!doc.is_object() || !doc.contains("pictures") || !doc["pictures"].is_array()) {
+            failures.push_back("art/ui/kit.json: not the kit's manifest");
+            return;
+        }
+        for (const nlohmann::json& p : doc["pictures"]) {
+            if (!p.is_object() || !p.contains("name") || !p["name"].is_string() || !p.contains("slice")) continue;
+            const nlohmann::json& s = p["slice"];
+            if (!s.is_array() || s.size() != 4 || !std::all_of(s.begin(), s.end(), [](const auto& v) { return v.is_number(); }))
+                continue;
+            kitBorders.emplace_back(p["name"].get<std::string>(),
+                                    glm::vec4(s[0].get<float>(), s[3].get<float>(), s[2].get<float>(), s[1].get<float>()));
+        }
+    }
+    // Left, bottom, right, top; none for a picture the kit does not slice.
+    glm::vec4 KitBorder(std::string_view name) const {
+        for (const auto& [n, border] : kitBorders)
+            if (n == name) return border;
+        return glm::vec4(0.0f);
+    }
+
     PhysicsWorld physics;
     InputSystem input;
+    UiSystem ui;
     NullAudioBackend audioBackendFallback;
     AudioSystem audio;
-    std::unique_ptr<NullRenderer> nullRenderer;
+    NullRenderDevice nullDevice;
+    std::unique_ptr<AssetCache> ownCache;
+    AssetCache& cache;
+    Renderer renderer;
     AudioMixer mixer;
     std::unique_ptr<SoundBank> ownSounds;
     const SoundBank* sounds = nullptr;
 
-    Sprite stone{"stone", "art/field/stone.svg", {0.3f, 0.3f}};
-    Sprite slingshot{"slingshot", "art/slingshot/skin0_frame.svg", {1.0f, 1.4f}};
-    Sprite fork{"fork", "art/slingshot/skin0_fork.svg", {1.0f, 0.14f}};
-    Sprite pouch{"pouch", "art/slingshot/skin0_pouch.svg", {0.3f, 0.2f}};
-    Sprite target{"target", "art/targets/target_default.svg", sv::TARGET_SIZE};
-    Sprite shadeSquare{"shade_square", "art/targets/shade_square.svg", sv::TARGET_SIZE};
-    Sprite shadeCircle{"shade_circle", "art/targets/shade_circle.svg", sv::TARGET_SIZE};
-    Sprite starDecor{"star", "art/targets/star_decor.svg", {0.6f, 0.6f}};
-    Sprite starFly{"star_fly", "art/effects/star_fly.svg", {0.6f, 0.6f}};
-    Sprite stoneBonus{"bonus_stone", "art/field/bonus_stone.svg", {1.0f, 1.0f}};
-    Sprite clockBonus{"bonus_clock", "art/field/bonus_clock.svg", {1.0f, 1.0f}};
-    Sprite stoneBonusShade{"bonus_stone_shade", "art/field/bonus_stone_shade.svg", {1.0f, 1.0f}};
-    Sprite clockBonusShade{"bonus_clock_shade", "art/field/bonus_clock_shade.svg", {1.0f, 1.0f}};
-    Sprite bunny{"bunny", "art/field/bunny_idle.svg", sv::BUNNY_SIZE};
-    Sprite hitBurst{"hit", "art/effects/hit_1.svg", sv::HIT_SIZE};
-    Sprite hitFX{"hit_fx", "art/effects/hit_fx.svg", {2.0f, 2.0f}};
-    Sprite centerShot{"bulls_eye", "art/effects/bulls_eye.svg", {1.8f, 1.8f}};
-    Sprite bonusFX{"bonus_fx", "art/effects/bonus_fx.svg", {2.0f, 2.0f}};
-    Sprite missMark{"miss", "art/effects/miss.svg", {0.8f, 0.8f}};
-    Sprite stoneIcon{"stone_icon", "art/hud/stone_icon.svg", {70.0f, 70.0f}};
-    Sprite button{"button", "art/ui/button.svg", {300.0f, 140.0f}};
-    Sprite hand{"hand", "art/ui/hand.svg", {200.0f, 260.0f}};
-    std::array<Texture, 6> backdrops{{{"meadow_day", "art/backdrops/meadow_day.svg", 1024, 1536},
-                                      {"meadow_dusk", "art/backdrops/meadow_dusk.svg", 1024, 1536},
-                                      {"forest_day", "art/backdrops/forest_day.svg", 1024, 1536},
-                                      {"hills_day", "art/backdrops/hills_day.svg", 1024, 1536},
-                                      {"lake_dusk", "art/backdrops/lake_dusk.svg", 1024, 1536},
-                                      {"orchard_day", "art/backdrops/orchard_day.svg", 1024, 1536}}};
+    // Before the sprites, which fill them as they load their pictures.
+    std::vector<const Texture*> pictures;
+    std::vector<std::string> failures;
+    std::vector<std::pair<std::string, glm::vec4>> kitBorders;
+
+    Sprite stone = MakeSprite("stone", "art/field/stone.svg", {0.3f, 0.3f});
+    Sprite slingshot = MakeSprite("slingshot", "art/slingshot/skin0_frame.svg", {1.0f, 1.4f});
+    Sprite fork = MakeSprite("fork", "art/slingshot/skin0_fork.svg", {1.0f, 0.14f});
+    Sprite pouch = MakeSprite("pouch", "art/slingshot/skin0_pouch.svg", {0.3f, 0.2f});
+    Sprite target = MakeSprite("target", "art/targets/target_default.svg", sv::TARGET_SIZE);
+    Sprite shadeSquare = MakeSprite("shade_square", "art/targets/shade_square.svg", sv::TARGET_SIZE);
+    Sprite shadeCircle = MakeSprite("shade_circle", "art/targets/shade_circle.svg", sv::TARGET_SIZE);
+    Sprite starDecor = MakeSprite("star", "art/targets/star_decor.svg", {0.6f, 0.6f});
+    Sprite starFly = MakeSprite("star_fly", "art/effects/star_fly.svg", {0.6f, 0.6f});
+    Sprite stoneBonus = MakeSprite("bonus_stone", "art/field/bonus_stone.svg", {1.0f, 1.0f});
+    Sprite clockBonus = MakeSprite("bonus_clock", "art/field/bonus_clock.svg", {1.0f, 1.0f});
+    Sprite stoneBonusShade = MakeSprite("bonus_stone_shade", "art/field/bonus_stone_shade.svg", {1.0f, 1.0f});
+    Sprite clockBonusShade = MakeSprite("bonus_clock_shade", "art/field/bonus_clock_shade.svg", {1.0f, 1.0f});
+    Sprite bunny = MakeSprite("bunny", "art/field/bunny_idle.svg", sv::BUNNY_SIZE);
+    Sprite hitBurst = MakeSprite("hit", "art/effects/hit_1.svg", sv::HIT_SIZE);
+    Sprite hitFX = MakeSprite("hit_fx", "art/effects/hit_fx.svg", {2.0f, 2.0f});
+    Sprite centerShot = MakeSprite("bulls_eye", "art/effects/bulls_eye.svg", {1.8f, 1.8f});
+    Sprite bonusFX = MakeSprite("bonus_fx", "art/effects/bonus_fx.svg", {2.0f, 2.0f});
+    Sprite missMark = MakeSprite("miss", "art/effects/miss.svg", {0.8f, 0.8f});
+    UiSprites uiSprites;
+    std::vector<const Texture*> backdrops;
+    Material rubberMaterial;  // both bands'; a skin sets its "_Color"
     Material blurMaterial;
     std::deque<Sprite> frames;  // stable addresses: clips keep pointers to them
 
@@ -159,25 +251,29 @@ void Pool(ObjectsPooler& pool, int amount, Prefab prefab) {
 
 GameScene::~GameScene() = default;
 
-std::vector<std::string> GameScene::assetFailures() const { return assets_->animation.failures(); }
+std::vector<std::string> GameScene::assetFailures() const {
+    std::vector<std::string> all = assets_->failures;
+    for (const std::string& f : assets_->animation.failures()) all.push_back(f);
+    return all;
+}
 
 AnimationLibrary& GameScene::animation() { return assets_->animation; }
 
 GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
-    : scene_(scene), assets_(std::make_unique<Assets>(scene, options.audioBackend)) {
+    : scene_(scene), assets_(std::make_unique<Assets>(scene, options)) {
     Application::SetActiveScene(&scene);
     Assets& a = *assets_;
     a.physics.gravity = sv::GRAVITY;
     a.audio.Install(scene);
-    if (options.renderer) {
-        refs_.renderer = options.renderer;
-    } else {
-        a.nullRenderer = std::make_unique<NullRenderer>(scene);
-        refs_.renderer = a.nullRenderer.get();
-    }
+    a.input.pointerLayer = &a.ui;
+    refs_.renderer = &a.renderer;
+    // Numbers, titles and buttons are bold; the face itself is the app's to find.
+    if (options.fonts) a.renderer.SetFont(options.fonts->bold.get());
     refs_.physics = &a.physics;
     refs_.input = &a.input;
+    refs_.ui = &a.ui;
     refs_.audio = &a.audio;
+    refs_.assets = &a.cache;
     a.mixer.ExposeVolume("SFXVolume", 0.0f);
     a.sounds = options.sounds ? options.sounds : (a.ownSounds = LoadSounds()).get();
     for (const SoundBank::Entry& e : a.sounds->entries()) a.audio.backend().LoadClip(*e.clip);
@@ -220,7 +316,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     refs_.positionCamera = &positionCamera;
 
     SlingshotParts sling =
-        BuildSlingshot(scene, cameraObject.transform(), a.slingshot, a.fork, a.pouch, a.stone, soundFX);
+        BuildSlingshot(scene, cameraObject.transform(), a.slingshot, a.fork, a.pouch, a.stone, a.rubberMaterial, soundFX);
     refs_.projectile = sling.projectile;
     refs_.stonePool = sling.stonePool;
 
@@ -229,7 +325,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     background.transform().localPosition = sv::BACKGROUND_POSITION;
     background.AddComponent<MeshRenderer>().size = sv::BACKGROUND_SIZE;
     auto& randomBackground = background.AddComponent<RandomBackground>();
-    for (auto& t : a.backdrops) randomBackground.textures.push_back(&t);
+    randomBackground.textures = a.backdrops;
     // White, morning, warm sun, fresh, peach, lavender: light enough never to darken the field.
     randomBackground.tintColors = {{1.0f, 1.0f, 1.0f, 1.0f},  {0.92f, 0.97f, 1.0f, 1.0f}, {1.0f, 0.95f, 0.86f, 1.0f},
                                    {0.93f, 1.0f, 0.9f, 1.0f}, {1.0f, 0.92f, 0.88f, 1.0f}, {0.95f, 0.93f, 1.0f, 1.0f}};
@@ -329,7 +425,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     Pool(starsPool, sv::STAR_POOL, FlyingStarPrefab(&a.starFly));
 
     // The user interface.
-    UiParts ui = BuildUi(scene, a.stoneIcon, a.button, a.hand, anim.Controller("stone_icon"), anim.Controller("timer"),
+    UiParts ui = BuildUi(scene, a.uiSprites, anim.Controller("stone_icon"), anim.Controller("timer"),
                          anim.Controller("stars_counter"), anim.Controller("reward_star"),
                          anim.Controller("main_panel"), anim.Controller("score_record"));
 
@@ -423,7 +519,6 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     ui.resumeButton->onClick = [&menu] { menu.PauseGame(false); };
     // Each starts something that runs once; a quick second tap must not run it again.
     for (Button* once : {ui.playButton, ui.pauseButton, ui.resumeButton}) once->oneTapPerShowing = true;
-    a.input.uiHitTest = [&scene](glm::vec2 p) { return UiHitTest(scene, p); };
 }
 
 }  // namespace game

@@ -11,12 +11,16 @@
 
 namespace engine {
 class AnimationLibrary;
+class AssetCache;
 class AudioBackend;
 class AudioSystem;
 class Camera;
 class InputSystem;
 class PhysicsWorld;
+class RenderDevice;
 class Renderer;
+class UiSystem;
+struct UiFonts;
 }  // namespace engine
 
 namespace game {
@@ -62,23 +66,31 @@ struct GameSceneRefs {
     EventManager* eventManager = nullptr;
     PhysicsWorld* physics = nullptr;
     InputSystem* input = nullptr;
+    UiSystem* ui = nullptr;
     Renderer* renderer = nullptr;
     AudioSystem* audio = nullptr;
+    AssetCache* assets = nullptr;
 };
 
 struct GameSceneOptions {
     // Null backends are used when these are not given (tests, headless runs).
-    Renderer* renderer = nullptr;
+    RenderDevice* renderDevice = nullptr;
     AudioBackend* audioBackend = nullptr;
     // The clips to play; without them the scene renders its own from the installed resources.
     // Must outlive the scene.
     const SoundBank* sounds = nullptr;
+    // The app's asset cache, with its loaders; when not given, the scene keeps one of its own over
+    // the installed resources with the headless loaders (pictures by their SVG size).
+    AssetCache* assets = nullptr;
+    // The UI's faces, loaded by the app; when not given, texts are not laid out (headless).
+    const UiFonts* fonts = nullptr;
 };
 
 class GameScene {
 public:
     // Builds the scene into `scene` (which becomes the active scene). The platform services must
-    // be installed. Awake/OnEnable run when this returns; Start runs in the first Tick.
+    // be installed. Awake/OnEnable run when this returns; Start runs in the first Tick. Every
+    // picture is loaded and uploaded here; one that could not be loaded is in assetFailures().
     GameScene(Scene& scene, const GameSceneOptions& options = {});
     ~GameScene();
     GameScene(const GameScene&) = delete;

@@ -10,7 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/spring_joint.h"
 #include "engine/render/line_renderer.h"
-#include "engine/render/screen.h"
+#include "engine/render/material.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text_mesh.h"
 #include "engine/ui/widgets.h"
@@ -95,9 +95,16 @@ GameObject& UiObject(Scene& scene, const char* name, Transform* parent, glm::vec
     GameObject& o = scene.CreateObject(name, parent);
     auto& rect = o.AddComponent<RectTransform>();
     rect.anchoredPosition = position;
-    rect.size = size;
+    rect.sizeDelta = size;
     return o;
 }
+
+// Anchors the object's rectangle at one point of its parent's (0..1 on each axis).
+void Anchor(GameObject& o, glm::vec2 anchor) {
+    auto* rect = o.GetComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = anchor;
+}
+void Anchor(Component& c, glm::vec2 anchor) { Anchor(c.gameObject(), anchor); }
 
 Text& Label(Scene& scene, const char* name, Transform* parent, glm::vec2 position, int fontSize, std::string_view text = {}) {
     GameObject& o = UiObject(scene, name, parent, position, {600.0f, static_cast<float>(fontSize) * 1.4f});
@@ -108,18 +115,32 @@ Text& Label(Scene& scene, const char* name, Transform* parent, glm::vec2 positio
 }
 
 Button& MakeButton(Scene& scene, const char* name, Transform* parent, glm::vec2 position, glm::vec2 size,
-                   const Sprite* sprite) {
+                   const UiSprites::Looks& looks) {
     GameObject& o = UiObject(scene, name, parent, position, size);
-    o.AddComponent<Image>().sprite = sprite;
-    return o.AddComponent<Button>();
+    auto& image = o.AddComponent<Image>();
+    image.sprite = &looks.normal;
+    image.type = looks.sliced ? ImageType::Sliced : ImageType::Simple;
+    auto& button = o.AddComponent<Button>();
+    // The kit draws each look whole: no tint on top.
+    button.pressedLook = {&looks.pressed, glm::vec4(1.0f)};
+    button.disabledLook = {&looks.disabled, glm::vec4(1.0f)};
+    return button;
 }
 
 void Trace(GameObject& panel, const char* field) { panel.AddComponent<TracedPanel>().field = field; }
 
+// Cream with an Ink outline: a label that stands on the field rather than on a panel.
+void OverTheField(Text& label) {
+    label.color = sv::CREAM;
+    label.outlineWidth = sv::HUD_OUTLINE;
+    label.outlineColor = sv::INK;
+}
+
 }  // namespace
 
 SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshotSprite, const Sprite& forkSprite,
-                              const Sprite& pouchSprite, const Sprite& stoneSprite, SoundFX& soundFX) {
+                              const Sprite& pouchSprite, const Sprite& stoneSprite, const Material& rubberMaterial,
+                              SoundFX& soundFX) {
     SlingshotParts parts;
     GameObject& slingshot = scene.CreateObject("Slingshot", &camera);
     slingshot.transform().localPosition = sv::SLINGSHOT_LOCAL;
@@ -160,7 +181,7 @@ SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& sli
     auto rubber = [&](const char* name) -> LineRenderer& {
         auto& line = scene.CreateObject(name, &slingshot.transform()).AddComponent<LineRenderer>();
         line.startWidth = line.endWidth = sv::RUBBER_WIDTH;
-        line.color = sv::RUBBER_COLOR;
+        line.sharedMaterial = &rubberMaterial;
         return line;
     };
     LineRenderer& leftRubber = rubber("LeftRubber");
@@ -294,7 +315,10 @@ Prefab SpritePrefab(const char* name, const Sprite* sprite, const AnimatorContro
 Prefab ScorePopupPrefab() {
     return [](Scene& s, Transform* parent) -> GameObject& {
         GameObject& o = s.CreateObject("ScorePopup", parent);
-        o.AddComponent<TextMesh>().characterSize = 0.12f;
+        auto& text = o.AddComponent<TextMesh>();
+        text.characterSize = 0.12f;
+        text.outlineWidth = sv::POPUP_OUTLINE;
+        text.outlineColor = sv::INK;
         o.AddComponent<AddScore>();
         return o;
     };
@@ -309,71 +333,88 @@ Prefab FlyingStarPrefab(const Sprite* sprite) {
     };
 }
 
-UiParts BuildUi(Scene& scene, const Sprite& stoneIcon, const Sprite& button, const Sprite& hand,
-                const AnimatorController& stoneIconCtl, const AnimatorController& timerCtl,
-                const AnimatorController& starsCounter, const AnimatorController& starFlyCtl,
-                const AnimatorController& mainPanelCtl, const AnimatorController& scoreRecord) {
+UiParts BuildUi(Scene& scene, const UiSprites& sprites, const AnimatorController& stoneIconCtl,
+                const AnimatorController& timerCtl, const AnimatorController& starsCounter,
+                const AnimatorController& starFlyCtl, const AnimatorController& mainPanelCtl,
+                const AnimatorController& scoreRecord) {
     UiParts ui;
-    GameObject& canvas = UiObject(scene, "Canvas", nullptr, {540.0f, 960.0f}, {1080.0f, 1920.0f});
+    // The canvas is the whole screen in reference units; the HUD is anchored to its edges, so it
+    // stays there on a taller or a wider screen.
+    GameObject& canvas = scene.CreateObject("Canvas");
+    canvas.AddComponent<RectTransform>();
+    canvas.AddComponent<Canvas>().referenceResolution = sv::CANVAS_REFERENCE;
     Transform* root = &canvas.transform();
     ui.canvas = &canvas;
+    const glm::vec2 top(0.5f, 1.0f), topLeft(0.0f, 1.0f), topRight(1.0f, 1.0f), bottom(0.5f, 0.0f);
 
     // In-round heads-up display.
-    ui.scoreText = &Label(scene, "ScoreText", root, {0.0f, 840.0f}, 96, "0");
+    ui.scoreText = &Label(scene, "ScoreText", root, {0.0f, -120.0f}, 96, "0");
+    Anchor(*ui.scoreText, top);
+    OverTheField(*ui.scoreText);
     ui.scoreText->gameObject().SetActive(false);
     auto& scoreAnim = ui.scoreText->gameObject().AddComponent<Animator>();
     scoreAnim.controller = &scoreRecord;
     scoreAnim.SetEnabled(false);
     ui.scoreAnim = &scoreAnim;
-    ui.pauseButton = &MakeButton(scene, "PauseButton", root, {440.0f, 860.0f}, {130.0f, 130.0f}, &button);
+    ui.pauseButton = &MakeButton(scene, "PauseButton", root, {-100.0f, -100.0f}, {130.0f, 140.0f}, sprites.roundButton);
+    Anchor(*ui.pauseButton, topRight);
     ui.pauseButton->gameObject().SetActive(false);
-    ui.configButton = &MakeButton(scene, "ConfigButton", root, {440.0f, 860.0f}, {130.0f, 130.0f}, &button);
+    ui.configButton = &MakeButton(scene, "ConfigButton", root, {-100.0f, -100.0f}, {130.0f, 140.0f}, sprites.roundButton);
+    Anchor(*ui.configButton, topRight);
     ui.configButton->gameObject().SetActive(false);
 
-    GameObject& stonesPanel = UiObject(scene, "StonesPanel", root, {-400.0f, 740.0f}, {260.0f, 90.0f});
+    GameObject& stonesPanel = UiObject(scene, "StonesPanel", root, {140.0f, -220.0f}, {260.0f, 90.0f});
+    Anchor(stonesPanel, topLeft);
     for (int i = 0; i < 3; ++i) {
         GameObject& icon = UiObject(scene, i == 0 ? "Stone1" : i == 1 ? "Stone2" : "Stone3", &stonesPanel.transform(),
                                     {-85.0f + 85.0f * static_cast<float>(i), 0.0f}, {70.0f, 70.0f});
-        icon.AddComponent<Image>().sprite = &stoneIcon;
+        icon.AddComponent<Image>().sprite = &sprites.stoneIcon;
         icon.AddComponent<Animator>().controller = &stoneIconCtl;
         icon.SetActive(false);
         ui.stoneIcons[static_cast<std::size_t>(i)] = &icon;
     }
     ui.stonesPanel = &stonesPanel;
 
-    GameObject& timerObject = UiObject(scene, "Timer", root, {0.0f, 720.0f}, {300.0f, 100.0f});
+    GameObject& timerObject = UiObject(scene, "Timer", root, {0.0f, -240.0f}, {300.0f, 100.0f});
+    Anchor(timerObject, top);
     ui.timerText = &timerObject.AddComponent<Text>();
     ui.timerText->fontSize = 72;
+    OverTheField(*ui.timerText);
     ui.timerText->color = sv::TIMER_TEXT_COLOR;
     ui.timerAnim = &timerObject.AddComponent<Animator>();
     ui.timerAnim->controller = &timerCtl;
     timerObject.SetActive(false);
     ui.timerObject = &timerObject;
 
-    GameObject& starsPanel = UiObject(scene, "StarsPanel", root, {-380.0f, 860.0f}, {300.0f, 110.0f});
+    GameObject& starsPanel = UiObject(scene, "StarsPanel", root, {160.0f, -100.0f}, {300.0f, 110.0f});
+    Anchor(starsPanel, topLeft);
     Trace(starsPanel, "starsPanel");
     ui.starsText = &Label(scene, "StarsText", &starsPanel.transform(), {40.0f, 0.0f}, 64, "X 0");
+    OverTheField(*ui.starsText);
     ui.starsAnim = &starsPanel.AddComponent<Animator>();
     ui.starsAnim->controller = &starsCounter;
     ui.starBlink = &UiObject(scene, "StarBlink", &starsPanel.transform(), {-90.0f, 0.0f}, {140.0f, 140.0f});
-    ui.starBlink->AddComponent<Image>();
+    ui.starBlink->AddComponent<Image>().sprite = &sprites.star;
     ui.starBlink->SetActive(false);
     GameObject& starFly = UiObject(scene, "RewardStar", &starsPanel.transform(), {0.0f, -400.0f}, {120.0f, 120.0f});
-    starFly.AddComponent<Image>();
+    starFly.AddComponent<Image>().sprite = &sprites.star;
     ui.starFlyAnim = &starFly.AddComponent<Animator>();
     ui.starFlyAnim->controller = &starFlyCtl;
     ui.starsPanel = &starsPanel;
 
     // Welcome panel of the first launch: a hand showing the pull.
-    GameObject& welcome = UiObject(scene, "WelcomePanel", root, {0.0f, -500.0f}, {400.0f, 400.0f});
-    welcome.AddComponent<Image>().sprite = &hand;
+    GameObject& welcome = UiObject(scene, "WelcomePanel", root, {0.0f, 460.0f}, {400.0f, 400.0f});
+    Anchor(welcome, bottom);
+    welcome.AddComponent<Image>().sprite = &sprites.hand;
     Trace(welcome, "welcomePanel");
     welcome.SetActive(false);
     ui.welcomePanel = &welcome;
 
     // Main panel: best and last score, play.
     GameObject& mainPanel = UiObject(scene, "MainPanel", root, {0.0f, 0.0f}, {900.0f, 1100.0f});
-    mainPanel.AddComponent<Image>();
+    auto& panelImage = mainPanel.AddComponent<Image>();
+    panelImage.sprite = &sprites.panel;
+    panelImage.type = ImageType::Sliced;
     ui.mainPanelAnim = &mainPanel.AddComponent<Animator>();
     ui.mainPanelAnim->controller = &mainPanelCtl;
     Trace(mainPanel, "mainPanel");
@@ -382,8 +423,10 @@ UiParts BuildUi(Scene& scene, const Sprite& stoneIcon, const Sprite& button, con
     ui.bestScoreText = &Label(scene, "BestScoreText", mp, {-200.0f, 230.0f}, 96, "0");
     ui.lastScoreCaption = &Label(scene, "LastScoreCaption", mp, {200.0f, 330.0f}, 56);
     ui.lastScoreText = &Label(scene, "LastScoreText", mp, {200.0f, 230.0f}, 96, "0");
+    for (Text* label : {ui.bestScoreCaption, ui.bestScoreText, ui.lastScoreCaption, ui.lastScoreText})
+        label->color = sv::INK;  // on the Cream panel
     // Below the pouch, so the panel's last moments do not take a press meant for it.
-    ui.playButton = &MakeButton(scene, "PlayButton", mp, {0.0f, -420.0f}, {420.0f, 200.0f}, &button);
+    ui.playButton = &MakeButton(scene, "PlayButton", mp, {0.0f, -420.0f}, {480.0f, 200.0f}, sprites.button);
     mainPanel.SetActive(false);
     ui.mainPanel = &mainPanel;
 
@@ -395,11 +438,13 @@ UiParts BuildUi(Scene& scene, const Sprite& stoneIcon, const Sprite& button, con
     ui.highScoreBunny = &Label(scene, "HighScoreBunny", &highScores.transform(), {0.0f, -200.0f}, 72, "0");
     highScores.SetActive(false);
 
-    // Pause panel.
-    GameObject& paused = UiObject(scene, "PausedPanel", root, {0.0f, 0.0f}, {1080.0f, 1920.0f});
+    // Pause panel, over the whole screen.
+    GameObject& paused = UiObject(scene, "PausedPanel", root, {0.0f, 0.0f}, {0.0f, 0.0f});
+    paused.GetComponent<RectTransform>()->StretchToParent();
     paused.AddComponent<Image>().color = {0.0f, 0.0f, 0.0f, 0.5f};
     Trace(paused, "pausedPanel");
-    ui.resumeButton = &MakeButton(scene, "ResumeButton", &paused.transform(), {0.0f, 0.0f}, {420.0f, 200.0f}, &button);
+    ui.resumeButton =
+        &MakeButton(scene, "ResumeButton", &paused.transform(), {0.0f, 0.0f}, {480.0f, 200.0f}, sprites.button);
     paused.SetActive(false);
     ui.pausedPanel = &paused;
     return ui;
@@ -421,23 +466,6 @@ void UiParts::Wire(MenuController& menu) const {
     menu.highScoreEndless = highScoreEndless;
     menu.highScoreTime = highScoreTime;
     menu.highScoreBunny = highScoreBunny;
-}
-
-bool UiHitTest(const Scene& scene, glm::vec2 screenPoint) {
-    // The canvas is scaled to fit the screen and centred.
-    const float scale = std::min(static_cast<float>(Screen::width) / 1080.0f, static_cast<float>(Screen::height) / 1920.0f);
-    const glm::vec2 origin((static_cast<float>(Screen::width) - 1080.0f * scale) * 0.5f,
-                           (static_cast<float>(Screen::height) - 1920.0f * scale) * 0.5f);
-    const glm::vec2 canvasPoint = (screenPoint - origin) / scale;
-    for (auto& object : scene.objects()) {
-        if (!object->activeInHierarchy()) continue;
-        const auto* buttonComponent = object->GetComponent<Button>();
-        const auto* rect = object->GetComponent<RectTransform>();
-        if (buttonComponent && rect && buttonComponent->isActiveAndEnabled() && buttonComponent->interactable &&
-            rect->Contains(canvasPoint))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace game

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "engine/render/sprite.h"
+
 #include "game/foundation/common.h"
 
 namespace engine {
@@ -12,9 +14,9 @@ class AnimatorController;
 class Animator;
 class Button;
 class LineRenderer;
+class Material;
 class Rigidbody;
 class Text;
-struct Sprite;
 }  // namespace engine
 
 namespace game {
@@ -85,8 +87,10 @@ struct SlingshotParts {
     ObjectsPooler* stonePool = nullptr;
     SlingshotLook* look = nullptr;
 };
+// Both bands share rubberMaterial (a skin sets its "_Color").
 SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshot, const Sprite& fork,
-                              const Sprite& pouch, const Sprite& stone, SoundFX& soundFX);
+                              const Sprite& pouch, const Sprite& stone, const Material& rubberMaterial,
+                              SoundFX& soundFX);
 
 struct FieldParts {
     ObjectsPooler* targetPool = nullptr;
@@ -143,12 +147,23 @@ struct UiParts {
 
     void Wire(MenuController& menu) const;
 };
-UiParts BuildUi(Scene& scene, const Sprite& stoneIcon, const Sprite& button, const Sprite& hand,
-                const AnimatorController& stoneIconCtl, const AnimatorController& timerCtl,
-                const AnimatorController& starsCounter, const AnimatorController& starFlyCtl,
-                const AnimatorController& mainPanelCtl, const AnimatorController& scoreRecord);
-
-// Whether a press at this screen point lands on an active button (which then takes it).
-bool UiHitTest(const Scene& scene, glm::vec2 screenPoint);
+// The UI's pictures.
+struct UiSprites {
+    Sprite stoneIcon;
+    // A button's normal, pressed and disabled pictures.
+    struct Looks {
+        Sprite normal, pressed, disabled;
+        bool sliced = false;
+    };
+    Looks button;       // the wide one (Play, Resume)
+    Looks roundButton;  // the round one (Pause, Settings)
+    Sprite panel;       // sliced
+    Sprite hand;
+    Sprite star;
+};
+UiParts BuildUi(Scene& scene, const UiSprites& sprites, const AnimatorController& stoneIconCtl,
+                const AnimatorController& timerCtl, const AnimatorController& starsCounter,
+                const AnimatorController& starFlyCtl, const AnimatorController& mainPanelCtl,
+                const AnimatorController& scoreRecord);
 
 }  // namespace game

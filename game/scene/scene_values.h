@@ -27,7 +27,7 @@ inline constexpr float POUCH_MASS = 0.2f;
 inline constexpr float POUCH_SPRING = 60.0f;   // brings the pouch back to rest after a release
 inline constexpr float POUCH_DAMPER = 3.0f;
 inline constexpr float RUBBER_WIDTH = 0.05f;
-inline constexpr glm::vec4 RUBBER_COLOR{0.784f, 0.271f, 0.184f, 1.0f};  // skin 0's red bands
+inline constexpr glm::vec4 RUBBER_COLOR{0.784f, 0.271f, 0.184f, 1.0f};  // skin 0's red bands: the rubber's "_Color"
 // The fork's wraps are drawn at this fraction of the tie points' distance from the camera.
 inline constexpr float FORK_SIGHT_SCALE = 0.4f;
 // The pull's look: at a full pull the leather is this much longer along the pull and narrower
@@ -101,6 +101,16 @@ inline constexpr glm::vec4 TIMER_TEXT_COLOR{1.0f, 0.965f, 0.89f, 1.0f};
 // Backdrop, far behind the field.
 inline constexpr glm::vec3 BACKGROUND_POSITION{-8.84f, 4.5f, 40.0f};
 inline constexpr glm::vec2 BACKGROUND_SIZE{60.0f, 90.0f};
+
+// Text looks: labels over the field carry an Ink outline so they read on every backdrop.
+inline constexpr glm::vec4 INK{0.231f, 0.165f, 0.247f, 1.0f};
+inline constexpr glm::vec4 CREAM{1.0f, 0.965f, 0.890f, 1.0f};
+inline constexpr float HUD_OUTLINE = 6.0f;     // canvas units
+inline constexpr float POPUP_OUTLINE = 5.0f;   // in the pop-up's font size units
+
+// The UI: laid out on a 1080 × 1920 reference, scaled to fit the screen (the kit's pictures
+// carry their own 9-slice frames in art/ui/kit.json).
+inline constexpr glm::vec2 CANVAS_REFERENCE{1080.0f, 1920.0f};
 
 // Sound: sources on the sound object.
 inline constexpr int SOUND_SOURCES = 8;

@@ -11,15 +11,44 @@ namespace game {
 
 void PositionCamera::Start() {
     camera = Camera::main();
+    Frame();
+}
+
+void PositionCamera::Update() {
+    if (!camera || Screen::Of(scene()).version() == framedSize_) return;
+    Frame();
+    // The round's mid point follows the new bounds.
+    if (targetSpawner) targetSpawner->Init();
+}
+
+void PositionCamera::Frame() {
+    if (!camera) return;
+    framedSize_ = Screen::Of(scene()).version();
+    if (!recorded_) {
+        recorded_ = true;
+        cameraStart_ = transform().localPosition;
+        if (flyToPosition) flyToStart_ = flyToPosition->transform().localPosition;
+        if (GameObject* target = testTarget.get()) {
+            measures_ = true;
+            targetOrigin_ = target->transform().position();
+            leftEdge_ = testTargetLeftSide->transform().position() - targetOrigin_;
+            rightEdge_ = testTargetRightSide->transform().position() - targetOrigin_;
+            upEdge_ = testTargetUpSide->transform().position() - targetOrigin_;
+            targetParent_ = target->transform().parent();
+        }
+    }
+    transform().localPosition = cameraStart_;
+    if (flyToPosition) flyToPosition->transform().localPosition = flyToStart_;
     PositionCam();
-    PositionFlyToObject();
+    if (flyToPosition) PositionFlyToObject();
     PositionTestTarget();
 }
 
 bool PositionCamera::IsVisible(glm::vec3 point) const {
     const glm::vec3 s = camera->WorldToScreenPoint(point);
-    return s.x >= 0.0f && s.y > 0.0f && s.x < static_cast<float>(Screen::width) &&
-           s.y < static_cast<float>(Screen::height);
+    const Screen& screen = Screen::Of(scene());
+    return s.x >= 0.0f && s.y > 0.0f && s.x < static_cast<float>(screen.width()) &&
+           s.y < static_cast<float>(screen.height());
 }
 
 bool PositionCamera::AreVisible(const std::array<glm::vec3, 2>& worldPoints) const {
@@ -67,35 +96,28 @@ void PositionCamera::PositionFlyToObject() {
 }
 
 void PositionCamera::PositionTestTarget() {
-    GameObject* target = testTarget.get();
-    if (!target) return;
-    Transform& t = target->transform();
-    const glm::vec3 origin = t.position();
-
-    auto slide = [&](GameObject* marker, glm::vec3 step) {
-        glm::vec3 p = origin;
+    if (!measures_) return;
+    // The test target only ever slides, so its edge markers keep their places around it.
+    auto local = [&](glm::vec3 world) { return targetParent_ ? targetParent_->InverseTransformPoint(world) : world; };
+    auto slide = [&](glm::vec3 edge, glm::vec3 step) {
+        glm::vec3 p = targetOrigin_;
         for (int i = 0; i < targetIterations; ++i) {
-            if (!IsVisible(marker->transform().position())) break;
+            if (!IsVisible(p + edge)) break;
             p += step;
-            const glm::vec3 current = t.position();
-            t.SetPosition(step.x != 0.0f ? glm::vec3(p.x, current.y, current.z) : glm::vec3(current.x, p.y, current.z));
         }
+        return p;
     };
-
-    slide(testTargetLeftSide, glm::vec3(-stepX, 0.0f, 0.0f));
-    targetSpawner->minX = t.localPosition.x;
-    t.SetPosition(origin);
-    slide(testTargetRightSide, glm::vec3(stepX, 0.0f, 0.0f));
-    targetSpawner->maxX = t.localPosition.x;
-    t.SetPosition(origin);
-    slide(testTargetUpSide, glm::vec3(0.0f, stepY, 0.0f));
-    targetSpawner->maxY = t.localPosition.y;
+    targetSpawner->minX = local(slide(leftEdge_, glm::vec3(-stepX, 0.0f, 0.0f))).x;
+    targetSpawner->maxX = local(slide(rightEdge_, glm::vec3(stepX, 0.0f, 0.0f))).x;
+    const glm::vec3 up = slide(upEdge_, glm::vec3(0.0f, stepY, 0.0f));
+    targetSpawner->maxY = local(up).y;
 
     const float y = leftVisiblePoint->transform().position().y + 1.5f;
-    const glm::vec3 current = t.position();
-    t.SetPosition(glm::vec3(current.x, y, current.z));
     targetSpawner->minY = y;
-    scene().Destroy(*target);
+    if (GameObject* target = testTarget.get()) {
+        target->transform().SetPosition(glm::vec3(up.x, y, up.z));
+        scene().Destroy(*target);
+    }
 }
 
 }  // namespace game

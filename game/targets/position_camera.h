@@ -1,9 +1,12 @@
-// Fits the play field to the screen once, before the first frame: pulls the camera back until
-// the field's markers show, parks the fly-to object in the top-left corner, and measures the
-// spawner's bounds with a test target that is then destroyed.
+// Fits the play field to the screen before the first frame: pulls the camera back until the
+// field's markers show, parks the fly-to object in the top-left corner, and measures the
+// spawner's bounds with a test target that is then destroyed. When the screen's size changes (a
+// resized window) it fits the field again, from the same starting places, so the framing is a
+// function of the size alone.
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "game/foundation/common.h"
 
@@ -34,6 +37,7 @@ public:
     int targetIterations = 50;
 
     void Start() override;
+    void Update() override;
 
     void PositionCam();
     void PositionFlyToObject();
@@ -43,8 +47,21 @@ public:
     void MoveBack(float distance);
 
 private:
+    // The whole pass, from the places the first one started at.
+    void Frame();
+
     Camera* camera = nullptr;
     std::array<glm::vec3, 2> points{};
+    // Taken at the first pass, before anything moved: later passes start from here, and measure
+    // with the test target's edges as they sat around it (the target itself is gone by then).
+    bool recorded_ = false;
+    glm::vec3 cameraStart_{0.0f};
+    glm::vec3 flyToStart_{0.0f};
+    bool measures_ = false;
+    glm::vec3 targetOrigin_{0.0f};
+    glm::vec3 leftEdge_{0.0f}, rightEdge_{0.0f}, upEdge_{0.0f};  // from the target's world position
+    const Transform* targetParent_ = nullptr;
+    std::uint64_t framedSize_ = 0;  // the Screen's version framed for
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace platform {
@@ -226,17 +227,29 @@ std::optional<std::string> ReadInputFile(const std::string& path, std::string* e
     return text;
 }
 
-std::optional<std::string> Resources::LoadText(std::string_view relativePath) const {
-    if (relativePath.empty() || relativePath.front() == '/') return std::nullopt;
+bool Resources::IsInside(std::string_view relativePath) {
+    if (relativePath.empty() || relativePath.front() == '/') return false;
     std::size_t start = 0;
     while (start <= relativePath.size()) {
         std::size_t end = relativePath.find('/', start);
         std::string_view part = relativePath.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (part == "..") return std::nullopt;
+        if (part == "..") return false;
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
+    return true;
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view relativePath) const {
+    if (!IsInside(relativePath)) return std::nullopt;
     return ReadTextFile(JoinPath(root_, relativePath));
+}
+
+std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(std::string_view relativePath) const {
+    if (!IsInside(relativePath)) return std::nullopt;
+    std::ifstream in(JoinPath(root_, relativePath), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace platform

@@ -51,6 +51,9 @@ class Resources {
 public:
     explicit Resources(std::string root) : root_(std::move(root)) {}
     std::optional<std::string> LoadText(std::string_view relativePath) const;
+    std::optional<std::vector<std::uint8_t>> LoadBytes(std::string_view relativePath) const;
+    // Whether the path stays under the root (not absolute, no ".." part).
+    static bool IsInside(std::string_view relativePath);
     const std::string& root() const { return root_; }
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/headless/aim.h"
+#include "bench/alloc_counter.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/screen.h"
@@ -16,9 +17,9 @@ namespace test_support {
 int EventRecorder::Count(int id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
 
 GameHarness::GameHarness(TestPlatform& platform, bool firstStart) : platform_(platform) {
-    engine::Screen::SetResolution(1080, 1920);
+    platform.session.screen().SetResolution(1080, 1920);
     if (!firstStart && !platform.prefs.HasKey("first_start")) platform.prefs.SetInt("first_start", 0);
-    game_ = std::make_unique<game::GameScene>(platform.scene());
+    game_ = std::make_unique<game::GameScene>(platform.scene(), game::GameSceneOptions{.renderDevice = &device_});
 }
 
 GameHarness::~GameHarness() = default;
@@ -26,7 +27,11 @@ GameHarness::~GameHarness() = default;
 void GameHarness::Frames(int n) {
     for (int i = 0; i < n; ++i) {
         platform_.clock.Set(platform_.clock.NowTicks() + static_cast<std::int64_t>(kDt * 1e7));
+        const std::size_t before = AllocationCount();
         platform_.scene().Tick(kDt);
+        const std::size_t made = AllocationCount() - before;
+        tickAllocations_ += made;
+        if (afterFrame) afterFrame(made);
     }
 }
 
@@ -56,25 +61,31 @@ void GameHarness::Pull(glm::vec2 delta, float seconds) {
 }
 
 bool GameHarness::Click(std::string_view name) {
+    // The first button of that name that is up, as the headless game picks it.
+    engine::Button* button = nullptr;
     for (auto& object : platform_.scene().objects()) {
-        if (object->name() != name) continue;
-        if (auto* button = object->GetComponent<engine::Button>()) return button->Click();
+        if (object->destroyed() || object->name() != name) continue;
+        auto* b = object->GetComponent<engine::Button>();
+        if (b && (!button || (!button->gameObject().activeInHierarchy() && object->activeInHierarchy()))) button = b;
     }
-    return false;
+    if (!button || !button->isActiveAndEnabled() || !button->interactable || !button->rectTransform()) return false;
+    const unsigned before = button->clicks();
+    const glm::vec2 at = button->rectTransform()->ScreenCenter();
+    refs().input->PointerDown(kTapPointer, at);
+    refs().input->PointerUp(kTapPointer, at);
+    Frames(1);
+    return button->clicks() > before;
 }
 
-void GameHarness::Play() {
-    Click("PlayButton");
-    Frames(1);
-}
+void GameHarness::Play() { Click("PlayButton"); }
 
 glm::vec2 GameHarness::AimAt(glm::vec3 world) const {
     // The same solver the autoplay uses: the pouch's launch, then the physics' own steps.
     const game::GameSceneRefs& r = refs();
+    const engine::Screen& screen = engine::Screen::Of(scene());
     const app::headless::AimResult aim = app::headless::SolvePull(
         app::headless::ReadLaunchModel(r), *r.camera, r.projectile->transform().position(), PouchOnScreen(), world,
-        glm::vec2(0.0f), glm::vec2(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)),
-        1e-3f);
+        glm::vec2(0.0f), glm::vec2(static_cast<float>(screen.width()), static_cast<float>(screen.height())), 1e-3f);
     return aim.drag;
 }
 

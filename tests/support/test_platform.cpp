@@ -23,7 +23,7 @@ TestPlatform::TestPlatform(std::string resourcesRoot) : resources(std::move(reso
 }
 
 void TestPlatform::MakeScene() {
-    scene_ = std::make_unique<engine::Scene>();
+    scene_ = std::make_unique<engine::Scene>(session);
     scene_->onFrameStart = [this] { mainLoop.Drain(); };
     engine::Application::SetActiveScene(scene_.get());
 }
@@ -40,6 +40,8 @@ engine::Scene& TestPlatform::Relaunch() {
     MakeScene();
     return *scene_;
 }
+
+engine::Session& ActiveSession() { return engine::Application::activeScene()->session(); }
 
 int PrefRecorder::Writes(std::string_view key) const {
     return static_cast<int>(

@@ -1,7 +1,8 @@
 // The app's platform as tests need it: a memory preference store, the assets folder (or a
 // scratch folder), a manual clock, null analytics and a main-loop queue (drained at the start of
-// each frame) installed for the engine, and one active scene that can be replaced to play the
-// next launch on the same store. Online services are left out; a test installs its doubles.
+// each frame) installed for the engine, a session (the screen, the cameras, the observers), and
+// one active scene on it that can be replaced to play the next launch on the same store. Online
+// services are left out; a test installs its doubles.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/scene.h"
+#include "engine/core/session.h"
 #include "platform/analytics/analytics.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
@@ -44,12 +46,16 @@ public:
     platform::NullAnalytics analytics;
     platform::MainLoopQueue mainLoop;  // outlives every scene and the services a test adds after it
     engine::PlatformServices services;
+    engine::Session session;
 
 private:
     void MakeScene();
 
     std::unique_ptr<engine::Scene> scene_;
 };
+
+// The session of the active scene (recorders install themselves there).
+engine::Session& ActiveSession();
 
 // What the preference store was told, in order: one entry per write and per flush.
 class PrefRecorder final : public platform::PrefObserver {

@@ -22,19 +22,12 @@ namespace {
 class AimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWidth_ = engine::Screen::width;
-        savedHeight_ = engine::Screen::height;
-        engine::Screen::width = 1080;
-        engine::Screen::height = 1920;
+        engine::Screen::Of(scene).SetResolution(1080, 1920);
         engine::GameObject& o = scene.CreateObject("Camera");
         o.SetTag("MainCamera");
         o.transform().localPosition = glm::vec3(-8.84f, 0.58f, -10.5f);
         camera = &o.AddComponent<engine::Camera>();
         physics.gravity = model.gravity;
-    }
-    void TearDown() override {
-        engine::Screen::width = savedWidth_;
-        engine::Screen::height = savedHeight_;
     }
 
     // Flies a stone with the physics world itself and returns where it crosses world z = planeZ.
@@ -67,7 +60,6 @@ protected:
     glm::vec3 pouch{-8.84f, 0.48f, -7.5f};
 
 private:
-    int savedWidth_ = 0, savedHeight_ = 0;
 };
 
 TEST_F(AimTest, FlightMatchesThePhysicsWorld) {

@@ -37,14 +37,6 @@ struct Played {
 
 class AutoplayRounds : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedWidth_ = engine::Screen::width;
-        savedHeight_ = engine::Screen::height;
-    }
-    void TearDown() override {
-        engine::Screen::width = savedWidth_;
-        engine::Screen::height = savedHeight_;
-    }
 
     // A later launch in `mode`, played by the bot until `rounds` rounds have ended, or for
     // `seconds` when given; never past `limit` seconds of game time.
@@ -86,7 +78,6 @@ protected:
     TempDir dir;
 
 private:
-    int savedWidth_ = 0, savedHeight_ = 0;
 };
 
 // The longest stretch, inside a round's play, in which a target or the bonus was up, the

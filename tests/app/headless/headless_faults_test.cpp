@@ -50,14 +50,6 @@ std::vector<std::string> LogLines(const std::string& trace, const std::string& l
 
 class HeadlessFaultsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedWidth_ = engine::Screen::width;
-        savedHeight_ = engine::Screen::height;
-    }
-    void TearDown() override {
-        engine::Screen::width = savedWidth_;
-        engine::Screen::height = savedHeight_;
-    }
     std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
     HeadlessOptions Autoplay(const std::string& dataName, int rounds) const {
         HeadlessOptions o;
@@ -72,7 +64,6 @@ protected:
     TempDir dir;
 
 private:
-    int savedWidth_ = 0, savedHeight_ = 0;
 };
 
 // The same run twice, the second with a disk that is full from the first second to near the

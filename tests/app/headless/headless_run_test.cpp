@@ -45,15 +45,6 @@ std::vector<json> Lines(const std::string& text) {
 
 class HeadlessRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedWidth_ = engine::Screen::width;
-        savedHeight_ = engine::Screen::height;
-    }
-    void TearDown() override {
-        engine::Screen::width = savedWidth_;
-        engine::Screen::height = savedHeight_;
-    }
-
     std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
     std::string WriteScript(const std::string& name, const std::string& text) const {
         dir.Write(name, text);
@@ -75,7 +66,6 @@ protected:
     TempDir dir;
 
 private:
-    int savedWidth_ = 0, savedHeight_ = 0;
 };
 
 TEST_F(HeadlessRunTest, AReplayGivesTheRecordedTraceByteForByte) {
@@ -211,6 +201,60 @@ TEST_F(HeadlessRunTest, ScriptedInputsLandOnTheFramesTheirTimesName) {
     const json quit = *std::find_if(lines.begin(), lines.end(), [](const json& l) { return l["kind"] == "quit"; });
     EXPECT_EQ(quit["f"], 300);
     EXPECT_EQ(json::parse(r.summary)["frames"], 300);
+}
+
+// A click is a tap that the frame's input phase applies, as a finger's would be, so a wait it
+// starts runs on the clock of the frame it was fed for: the first target comes exactly 0.5 s after
+// the tap on Play, the time challenge's clock takes exactly 60 s from 01:00 to 00:00, and at a
+// quarter of a second per frame the first target still comes 0.5 s after the tap.
+TEST_F(HeadlessRunTest, WaitsStartedByATapRunFromTheTapsOwnFrame) {
+    struct Case {
+        const char* data;
+        float dt;
+        int mode;
+    };
+    for (const Case c : {Case{"t60", 1.0f / 60.0f, 1}, Case{"t4", 0.25f, 1}, Case{"time", 1.0f / 60.0f, 2}}) {
+        SCOPED_TRACE(c.data);
+        LaunchOnce(c.data);
+        {
+            auto store = platform::SqlitePrefStore::Open(Path(c.data));
+            ASSERT_TRUE(store);
+            store->SetInt("mode", c.mode);
+            store->Save();
+        }
+        HeadlessOptions o = Options(c.data);
+        o.dt = c.dt;
+        o.scriptPath =
+            WriteScript(std::string(c.data) + ".txt", "0.5 click ResumeButton\n1 click PlayButton\n63 quit\n");
+        o.tracePath = Path(std::string(c.data) + ".jsonl");
+        const RunResult r = headless::Run(o);
+        ASSERT_EQ(r.exitCode, 0) << r.error;
+        const std::vector<json> lines = Lines(ReadAll(o.tracePath));
+        auto first = [&](auto match) -> const json* {
+            auto it = std::find_if(lines.begin(), lines.end(), match);
+            return it == lines.end() ? nullptr : &*it;
+        };
+        // A tap on a button that is not up is refused with a warning and changes nothing.
+        const json* refused = first([](const json& l) { return l["kind"] == "log" && l["level"] == "warning"; });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ((*refused)["text"], "Headless: the button ResumeButton is not up or not interactable; the tap did nothing");
+        EXPECT_EQ(first([](const json& l) { return l["kind"] == "panel" && l["name"] == "pausedPanel"; }), nullptr);
+        const json* tap = first([](const json& l) {
+            return l["kind"] == "input" && l["op"] == "click" && l["name"] == "PlayButton";
+        });
+        const json* start = first([](const json& l) { return l["kind"] == "round" && l["phase"] == "start"; });
+        const json* target = first([](const json& l) { return l["kind"] == "target"; });
+        ASSERT_TRUE(tap && start && target);
+        EXPECT_EQ((*start)["f"], (*tap)["f"]) << "the tap starts the round in the frame it is fed for";
+        const int frames = (*target)["f"].get<int>() - (*tap)["f"].get<int>();
+        EXPECT_NEAR(frames * static_cast<double>(c.dt), 0.5, 1e-6) << frames << " frames";
+        if (c.mode != 2) continue;
+        const json* full = first([](const json& l) { return l["kind"] == "timer" && l["text"] == "01:00"; });
+        const json* zero = first([](const json& l) { return l["kind"] == "timer" && l["text"] == "00:00"; });
+        ASSERT_TRUE(full && zero);
+        EXPECT_EQ((*full)["f"], (*tap)["f"]);
+        EXPECT_EQ((*zero)["f"].get<int>() - (*full)["f"].get<int>(), 3600) << "60 s at 60 frames a second";
+    }
 }
 
 TEST_F(HeadlessRunTest, RoundsEndTheRunOnceTheirMainPanelHasComeUp) {
@@ -484,6 +528,21 @@ TEST(HeadlessBinaryTest, BadOptionsAndScriptsExitWithTwoAndOneSentence) {
     EXPECT_EQ(ReadAll(out), "tarvonix: unknown option --bogus (see tarvonix --headless --help)\n");
     EXPECT_EQ(run("--seconds 1 --data-dir " + dir.path() + "/d --script " + dir.path() + "/bad.txt"), 2);
     EXPECT_EQ(ReadAll(out), "tarvonix: " + dir.path() + "/bad.txt:1: 'press' takes X Y in pixels, got 1 values\n");
+    // The game's assets without its pictures (and the UI kit's manifest): one sentence naming
+    // the first that is missing, and nothing runs.
+    const std::filesystem::path assets = std::filesystem::path(dir.path()) / "assets";
+    std::filesystem::create_directories(assets);
+    for (const auto& entry : std::filesystem::directory_iterator(TARVONIX_ASSETS_DIR))
+        if (entry.path().filename() != "art")
+            std::filesystem::create_directory_symlink(entry.path(), assets / entry.path().filename());
+    const int status = std::system(("TARVONIX_ASSETS=" + assets.string() + " " + std::string(TARVONIX_BIN) +
+                                    " --headless --seconds 1 --data-dir " + dir.path() + "/e > " + out + " 2>&1")
+                                       .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string said = ReadAll(out);
+    EXPECT_EQ(said.rfind("tarvonix: cannot load art/field/stone.svg: the file is missing or unreadable (and ", 0), 0u)
+        << said;
+    EXPECT_NE(said.find(" more)\n"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -110,14 +110,6 @@ TEST(ServiceOptionsTest, PlainHttpOnlyToThisMachine) {
 
 class HeadlessServices : public ::testing::Test {
 protected:
-    void SetUp() override {
-        width_ = engine::Screen::width;
-        height_ = engine::Screen::height;
-    }
-    void TearDown() override {
-        engine::Screen::width = width_;
-        engine::Screen::height = height_;
-    }
     std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
     // `realTime`: frames paced by the wall clock, as in a window, so that a real answer comes
     // within the run's game time.
@@ -143,7 +135,6 @@ protected:
     test_support::TempDir dir;
 
 private:
-    int width_ = 0, height_ = 0;
 };
 
 TEST_F(HeadlessServices, WithoutNetworkTheCheckFailsEveryTwoSecondsTheSameWayEachRun) {

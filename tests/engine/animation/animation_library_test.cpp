@@ -29,12 +29,14 @@ using engine::AnimatorController;
 using engine::PropertyId;
 using engine::Sprite;
 
-const Sprite kIdle{"idle", "art/field/bunny_idle.svg", {1.4f, 1.8f}};
-const Sprite kBlink{"blink", "art/field/bunny_blink.svg", {1.4f, 1.8f}};
+const engine::Texture kIdlePicture{"art/field/bunny_idle.svg", 150, 192};
+const engine::Texture kBlinkPicture{"art/field/bunny_blink.svg", 150, 192};
+const Sprite kIdle{"idle", &kIdlePicture, {1.4f, 1.8f}};
+const Sprite kBlink{"blink", &kBlinkPicture, {1.4f, 1.8f}};
 
 const Sprite* Pictures(std::string_view image) {
-    if (image == kIdle.image) return &kIdle;
-    if (image == kBlink.image) return &kBlink;
+    if (image == kIdle.texture->path) return &kIdle;
+    if (image == kBlink.texture->path) return &kBlink;
     return nullptr;
 }
 

@@ -405,8 +405,9 @@ TEST_F(AnimatorTest, AWaitOfTheClipLengthEndsTheFrameAfterTheClipDoes) {
 // Colour and picture tracks reach the drawables themselves: a sprite renderer, a UI image, a UI
 // text and a world text each take the colour; the two that show pictures take the frames.
 TEST_F(AnimatorTest, ColourAndPictureTracksDriveTheDrawables) {
-    const engine::Sprite open{"open", "art/open.svg"};
-    const engine::Sprite shut{"shut", "art/shut.svg"};
+    const engine::Texture openPicture{"art/open.svg", 8, 8}, shutPicture{"art/shut.svg", 8, 8};
+    const engine::Sprite open{"open", &openPicture};
+    const engine::Sprite shut{"shut", &shutPicture};
     AnimationClip blink{.name = "Blink", .length = 1.0f};
     blink.sprites = {&open, &shut};
     for (const char* path : {"Sprite", "Image"})
@@ -448,8 +449,9 @@ TEST_F(AnimatorTest, ColourAndPictureTracksDriveTheDrawables) {
 // What its clips drove goes back to the scene's own values when the animator stops: a pooled
 // effect that shrank and faded, or a look that showed another picture, comes back as built.
 TEST_F(AnimatorTest, StoppingPutsBackWhatTheClipsDrove) {
-    const engine::Sprite built{"built", "art/built.svg"};
-    const engine::Sprite other{"other", "art/other.svg"};
+    const engine::Texture builtPicture{"art/built.svg", 8, 8}, otherPicture{"art/other.svg", 8, 8};
+    const engine::Sprite built{"built", &builtPicture};
+    const engine::Sprite other{"other", &otherPicture};
     AnimationClip fade{.name = "Fade", .length = 1.0f};
     fade.sprites = {&other};
     fade.AddTrack("", "localScale", AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f))

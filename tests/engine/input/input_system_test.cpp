@@ -46,18 +46,11 @@ protected:
     static constexpr glm::vec2 kEmpty{40.0f, 60.0f};
 
     InputSystemTest() {
-        savedWidth_ = Screen::width;
-        savedHeight_ = Screen::height;
-        Screen::width = 1080;
-        Screen::height = 1920;
+        Screen::Of(scene).SetResolution(1080, 1920);
         GameObject& cam = scene.CreateObject("Main Camera");
         cam.SetTag("MainCamera");
         cam.AddComponent<Camera>();
         target = &MakeTarget("Target", glm::vec3(0, 0, 10));
-    }
-    ~InputSystemTest() override {
-        Screen::width = savedWidth_;
-        Screen::height = savedHeight_;
     }
 
     GameObject& MakeTarget(const char* name, glm::vec3 position, int pointerId = 0) {
@@ -83,7 +76,6 @@ protected:
     GameObject* target = nullptr;
 
 private:
-    int savedWidth_ = 0, savedHeight_ = 0;
 };
 
 TEST_F(InputSystemTest, FoundFromItsScene) {
@@ -194,26 +186,47 @@ TEST_F(InputSystemTest, FarPlaneLimitsTheRay) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(InputSystemTest, UiTakesPressesItClaims) {
-    std::vector<glm::vec2> asked;
-    input.uiHitTest = [&](glm::vec2 p) {
-        asked.push_back(p);
-        return p.y > 900.0f;  // a button over the middle of the screen
-    };
+// A pointer layer that takes presses above y = 900 (a button over the middle of the screen) and
+// writes down what reaches it.
+class UpperHalfLayer final : public PointerLayer {
+public:
+    bool PointerDown(int id, glm::vec2 p) override {
+        seen.push_back("down " + std::to_string(id) + " " + std::to_string(static_cast<int>(p.y)));
+        return p.y > 900.0f;
+    }
+    void PointerMove(int id, glm::vec2 p) override {
+        seen.push_back("move " + std::to_string(id) + " " + std::to_string(static_cast<int>(p.y)));
+    }
+    void PointerUp(int id, glm::vec2 p) override {
+        seen.push_back("up " + std::to_string(id) + " " + std::to_string(static_cast<int>(p.y)));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(InputSystemTest, ThePointerLayerTakesThePressesItClaimsWithTheirMovesAndRelease) {
+    UpperHalfLayer layer;
+    input.pointerLayer = &layer;
     input.PointerDown(0, kCentre);
     Tick(2);
-    input.PointerUp(0, kCentre);
+    input.PointerMove(0, kCentre + glm::vec2(0, 40));
+    input.PointerUp(0, kCentre + glm::vec2(0, 40));
     Tick();
-    EXPECT_TRUE(log.empty());
-    EXPECT_EQ(asked, (std::vector<glm::vec2>{kCentre}));
-    EXPECT_EQ(input.mousePosition(), kCentre);
+    EXPECT_TRUE(log.empty()) << "a press the layer takes never reaches the collider, nor its drags";
+    EXPECT_EQ(layer.seen, (std::vector<std::string>{"down 0 960", "move 0 1000", "up 0 1000"}));
+    EXPECT_EQ(input.mousePosition(), kCentre + glm::vec2(0, 40));
 
-    // Lower on the sphere the UI declines, and the press reaches the collider.
+    // Lower on the sphere the UI declines, and the press reaches the collider; its release is
+    // the world's too.
     const glm::vec2 low = ScreenOf(glm::vec3(0, -0.5f, 10));
     ASSERT_LT(low.y, 900.0f);
     input.PointerDown(0, low);
     Tick();
-    EXPECT_EQ(log, (std::vector<std::string>{"Target Down @4"}));
+    input.PointerUp(0, low);
+    Tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"Target Down @4", "Target Up @5"}));
+    EXPECT_EQ(layer.seen.size(), 4u);
+    EXPECT_EQ(layer.seen.back(), "down 0 " + std::to_string(static_cast<int>(low.y)));
+    input.pointerLayer = nullptr;
 }
 
 TEST_F(InputSystemTest, InactiveObjectGetsNothing) {
@@ -364,7 +377,12 @@ public:
 TEST_F(InputSystemTest, ObserverSeesEachAppliedEvent) {
     Recorder recorder;
     input.observer = &recorder;
-    input.uiHitTest = [](glm::vec2 p) { return p.x < 10.0f; };
+    struct LeftEdge final : PointerLayer {
+        bool PointerDown(int, glm::vec2 p) override { return p.x < 10.0f; }
+        void PointerMove(int, glm::vec2) override {}
+        void PointerUp(int, glm::vec2) override {}
+    } layer;
+    input.pointerLayer = &layer;
     input.PointerDown(0, kCentre);
     input.PointerMove(0, kEmpty);
     input.PointerUp(0, kEmpty);

@@ -12,26 +12,25 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/core/session.h"
 #include "engine/render/screen.h"
+#include "platform/log/log.h"
 
 namespace engine {
 namespace {
 
 constexpr float kTan30 = 0.57735026918962576f;  // tan of half the default 60° field of view
 
-// Screen is global; each test leaves it as it found it.
+// The screen is the session's: each test has its own.
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWidth_ = Screen::width;
-        savedHeight_ = Screen::height;
-        Screen::width = 1080;
-        Screen::height = 1920;
+        screen().SetResolution(1080, 1920);
+        Application::SetActiveScene(&scene);
     }
-    void TearDown() override {
-        Screen::width = savedWidth_;
-        Screen::height = savedHeight_;
-    }
+    void TearDown() override { Application::SetActiveScene(nullptr); }
+
+    Screen& screen() { return session.screen(); }
 
     Camera& MakeCamera(glm::vec3 position, glm::quat rotation = glm::quat(1, 0, 0, 0), const char* tag = "MainCamera") {
         GameObject& o = scene.CreateObject("Camera");
@@ -41,10 +40,8 @@ protected:
         return o.AddComponent<Camera>();
     }
 
-    Scene scene;
-
-private:
-    int savedWidth_ = 0, savedHeight_ = 0;
+    Session session;
+    Scene scene{session};
 };
 
 void ExpectNear(glm::vec3 actual, glm::vec3 expected, float tolerance, const std::string& what) {
@@ -150,8 +147,7 @@ TEST_F(CameraTest, AspectRatios) {
         int width, height;
     };
     for (const Case c : {Case{1080, 1920}, Case{1920, 1080}, Case{1000, 1000}, Case{720, 1600}}) {
-        Screen::width = c.width;
-        Screen::height = c.height;
+        screen().SetResolution(c.width, c.height);
         Camera& camera = MakeCamera(glm::vec3(0.0f));
         const float aspect = static_cast<float>(c.width) / static_cast<float>(c.height);
         const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
@@ -194,8 +190,7 @@ TEST_F(CameraTest, ScreenPointToRay) {
 
 // The renderer's matrices put points on the same pixels, near plane at depth -1, far at +1.
 TEST_F(CameraTest, MatricesAgreeWithWorldToScreenPoint) {
-    Screen::width = 1920;
-    Screen::height = 1080;
+    screen().SetResolution(1920, 1080);
     const glm::quat turn = glm::angleAxis(glm::radians(50.0f), glm::normalize(glm::vec3(-1, 3, 0.5f)));
     Camera& camera = MakeCamera(glm::vec3(-2, 5, 1), turn);
     camera.nearClipPlane = 0.5f;
@@ -220,29 +215,46 @@ TEST_F(CameraTest, MatricesAgreeWithWorldToScreenPoint) {
     EXPECT_LT(depthOf(5.0f), depthOf(50.0f)) << "nearer is smaller depth";
 }
 
-TEST_F(CameraTest, ZeroSizedScreenGivesNoNaN) {
+TEST_F(CameraTest, AZeroSizedScreenIsRefusedAndGivesNoNaN) {
     Camera& camera = MakeCamera(glm::vec3(0.0f));
-    Screen::width = 0;
-    Screen::height = 0;
+    platform::ScopedLogCapture log;
+    screen().SetResolution(0, 0);
+    EXPECT_EQ(log.Count("Screen: ignored a resolution of 0 x 0; keeping 1080 x 1920"), 1);
     const glm::vec3 s = camera.WorldToScreenPoint(glm::vec3(1, 1, 5));
     const glm::vec3 inPlane = camera.WorldToScreenPoint(glm::vec3(1, 1, 0));
     for (float v : {s.x, s.y, s.z, inPlane.x, inPlane.y})
         EXPECT_TRUE(std::isfinite(v));
 }
 
-TEST_F(CameraTest, SetResolutionKeepsAPositiveSize) {
-    Screen::SetResolution(800, 600);
-    EXPECT_EQ(Screen::width, 800);
-    EXPECT_EQ(Screen::height, 600);
-    Screen::SetResolution(0, 600);
-    Screen::SetResolution(800, -1);
-    EXPECT_EQ(Screen::width, 800);
-    EXPECT_EQ(Screen::height, 600);
+TEST_F(CameraTest, SetResolutionKeepsAPositiveSizeAndCountsChanges) {
+    const std::uint64_t version = screen().version();
+    screen().SetResolution(800, 600);
+    EXPECT_EQ(screen().width(), 800);
+    EXPECT_EQ(screen().height(), 600);
+    EXPECT_EQ(screen().version(), version + 1);
+    screen().SetResolution(800, 600);
+    screen().SetResolution(0, 600);
+    screen().SetResolution(800, -1);
+    EXPECT_EQ(screen().width(), 800);
+    EXPECT_EQ(screen().height(), 600);
+    EXPECT_EQ(screen().version(), version + 1) << "neither the same size nor a refused one is a change";
+}
+
+// Each session has its screen: two runs side by side do not see each other's size.
+TEST_F(CameraTest, EachSessionHasItsOwnScreen) {
+    Camera& camera = MakeCamera(glm::vec3(0.0f));
+    Scene lone;  // a session of its own
+    GameObject& o = lone.CreateObject("Camera");
+    Camera& other = o.AddComponent<Camera>();
+    Screen::Of(lone).SetResolution(200, 100);
+    ExpectNear(camera.WorldToScreenPoint(glm::vec3(0, 0, 10)), glm::vec3(540, 960, 10), 1e-3f, "this session");
+    ExpectNear(other.WorldToScreenPoint(glm::vec3(0, 0, 10)), glm::vec3(100, 50, 10), 1e-3f, "the other");
 }
 
 // Camera::main(): the first enabled camera on an active object tagged MainCamera.
 TEST_F(CameraTest, MainIsTheFirstEligibleTaggedCamera) {
     Camera& untagged = MakeCamera(glm::vec3(0.0f), glm::quat(1, 0, 0, 0), "Untagged");
+    EXPECT_EQ(session.cameras().size(), 1u);
     EXPECT_EQ(Camera::main(), nullptr);
     Camera& first = MakeCamera(glm::vec3(1.0f));
     Camera& second = MakeCamera(glm::vec3(2.0f));
@@ -276,29 +288,40 @@ TEST_F(CameraTest, MainIsRefreshedWhenItsObjectIsDestroyed) {
     EXPECT_EQ(Camera::main(), &second);
 }
 
-TEST_F(CameraTest, MainPrefersTheActiveScene) {
-    Camera& here = MakeCamera(glm::vec3(0.0f));
-    Scene other;
+TEST_F(CameraTest, MainPrefersTheActiveSceneAmongTheSessionsScenes) {
+    Scene other(session);
     GameObject& o = other.CreateObject("Camera");
     o.SetTag("MainCamera");
     Camera& there = o.AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(), &there) << "the active scene has none: another scene of the session";
+    Camera& here = MakeCamera(glm::vec3(0.0f));
     EXPECT_EQ(Camera::main(), &here);
     EXPECT_EQ(Camera::MainIn(other), &there);
     Application::SetActiveScene(&other);
     EXPECT_EQ(Camera::main(), &there);
     Application::SetActiveScene(nullptr);
-    EXPECT_EQ(Camera::main(), &here);
+    EXPECT_EQ(Camera::main(), nullptr) << "no active scene, no session to look in";
+}
+
+TEST_F(CameraTest, ACameraOfAnotherSessionIsNeverMain) {
+    Scene lone;
+    GameObject& o = lone.CreateObject("Camera");
+    o.SetTag("MainCamera");
+    o.AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_EQ(session.cameras().size(), 0u);
 }
 
 TEST_F(CameraTest, MainIsNullOnceTheSceneIsGone) {
     {
-        Scene other;
+        Scene other(session);
         GameObject& o = other.CreateObject("Camera");
         o.SetTag("MainCamera");
         Camera& camera = o.AddComponent<Camera>();
         ASSERT_EQ(Camera::main(), &camera);
     }
     EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_EQ(session.cameras().size(), 0u);
 }
 
 }  // namespace

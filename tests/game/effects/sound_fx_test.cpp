@@ -14,6 +14,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/session.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/null_audio_backend.h"
 #include "game/scene/sound_bank.h"
@@ -40,9 +41,8 @@ protected:
     void SetUp() override {
         engine::Random::InitState(20240611u);
         audio.Install(scene);
-        SoundFX::SetObserver(&recorder);
+        scene.session().SetObserver<game::SoundObserver>(&recorder);
     }
-    void TearDown() override { SoundFX::SetObserver(nullptr); }
 
     // The sound object as the scene makes it: the sources, then SoundFX, started by one frame.
     void Build(float firstPitch = 1.0f) {
@@ -351,7 +351,7 @@ TEST_F(SoundFXTest, TheObserverHearsEveryOperationInOrder) {
     EXPECT_EQ(recorder.ops, (std::vector<std::string>{"PlayMonsterSound", "PauseMonsterSound", "PauseMonsterSound",
                                                       "StopMonsterSound", "PlayRubberSound", "StopRubberSound",
                                                       "PlayShotSound"}));
-    SoundFX::SetObserver(nullptr);
+    scene.session().SetObserver<game::SoundObserver>(nullptr);
     fx->PlayShotSound();
     EXPECT_EQ(recorder.ops.size(), 7u);
 }

@@ -96,17 +96,20 @@ TEST_F(EventBusTest, ALaterListenerRemovedDuringAPublishStillHearsThatPublish) {
 
 class PublishLog final : public game::EventObserver {
 public:
-    explicit PublishLog(Journal& journal) : journal_(journal) { EventManager::SetObserver(this); }
-    ~PublishLog() override { EventManager::SetObserver(nullptr); }
+    PublishLog(engine::Session& session, Journal& journal) : session_(session), journal_(journal) {
+        session_.SetObserver<game::EventObserver>(this);
+    }
+    ~PublishLog() override { session_.SetObserver<game::EventObserver>(nullptr); }
     void OnPublish(int eventNumber) override { journal_.push_back("publish " + std::to_string(eventNumber)); }
 
 private:
+    engine::Session& session_;
     Journal& journal_;
 };
 
 TEST_F(EventBusTest, APublishFromInsideAListenerRunsWholeBeforeTheOuterOneGoesOn) {
     AddBus();
-    PublishLog publishes(journal);
+    PublishLog publishes(platform.session, journal);
     Ear a(journal, "a");
     Ear b(journal, "b");
     Ear c(journal, "c");

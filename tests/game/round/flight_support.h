@@ -15,6 +15,7 @@
 #include "game/scene/game_scene.h"
 #include "game/targets/target_animation.h"
 #include "game/targets/target_spawner.h"
+#include "tests/support/test_platform.h"
 
 namespace flight {
 
@@ -25,8 +26,8 @@ public:
         glm::vec3 impulse;
         float drag;
     };
-    ShotRecorder() { game::GameTrace::sink = this; }
-    ~ShotRecorder() override { game::GameTrace::sink = nullptr; }
+    ShotRecorder() : session_(test_support::ActiveSession()) { session_.SetObserver<game::GameTraceSink>(this); }
+    ~ShotRecorder() override { session_.SetObserver<game::GameTraceSink>(nullptr); }
     ShotRecorder(const ShotRecorder&) = delete;
     ShotRecorder& operator=(const ShotRecorder&) = delete;
 
@@ -46,13 +47,16 @@ public:
     void File(std::string_view) override {}
 
     std::vector<Launch> shots;
+
+private:
+    engine::Session& session_;
 };
 
 // The names of the SoundFX operations called while it is alive, in order.
 class SoundLog final : public game::SoundObserver {
 public:
-    SoundLog() { game::SoundFX::SetObserver(this); }
-    ~SoundLog() override { game::SoundFX::SetObserver(nullptr); }
+    SoundLog() : session_(test_support::ActiveSession()) { session_.SetObserver<game::SoundObserver>(this); }
+    ~SoundLog() override { session_.SetObserver<game::SoundObserver>(nullptr); }
     SoundLog(const SoundLog&) = delete;
     SoundLog& operator=(const SoundLog&) = delete;
 
@@ -63,6 +67,9 @@ public:
         return n;
     }
     std::vector<std::string> ops;
+
+private:
+    engine::Session& session_;
 };
 
 inline int ActiveCount(const game::ObjectsPooler& pool) {

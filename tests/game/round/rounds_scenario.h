@@ -49,20 +49,20 @@ struct Report {
     glm::vec2 from{0.0f}, to{0.0f};
     double time = 0.0;           // game seconds
     double elapsed = 0.0;        // real seconds
-    std::uint64_t rendered = 0;  // frames the null renderer had drawn by then
+    std::uint64_t rendered = 0;  // frames the renderer had drawn by then
 };
 
 // Installs itself as the game's trace sink, sound observer and analytics observer while alive.
 class Recorder final : public game::GameTraceSink, public game::SoundObserver, public platform::AnalyticsObserver {
 public:
     explicit Recorder(test_support::TestPlatform& platform) : platform_(platform) {
-        game::GameTrace::sink = this;
-        game::SoundFX::SetObserver(this);
+        platform_.session.SetObserver<game::GameTraceSink>(this);
+        platform_.session.SetObserver<game::SoundObserver>(this);
         platform_.analytics.SetObserver(this);
     }
     ~Recorder() override {
-        game::GameTrace::sink = nullptr;
-        game::SoundFX::SetObserver(nullptr);
+        platform_.session.SetObserver<game::GameTraceSink>(nullptr);
+        platform_.session.SetObserver<game::SoundObserver>(nullptr);
         platform_.analytics.SetObserver(nullptr);
     }
     Recorder(const Recorder&) = delete;
@@ -155,8 +155,7 @@ private:
         if (engine::Scene* scene = engine::Application::activeScene()) {
             r.time = scene->time().time;
             r.elapsed = scene->time().unscaledTime;
-            if (auto* null = dynamic_cast<engine::NullRenderer*>(engine::Renderer::Of(*scene)))
-                r.rendered = null->framesRendered;
+            if (const engine::Renderer* renderer = engine::Renderer::Of(*scene)) r.rendered = renderer->stats().frames;
         }
         reports.push_back(std::move(r));
     }
@@ -300,8 +299,9 @@ public:
         const std::size_t from = events_.ids.size();
         const glm::vec2 pull = game_.AimAt(world);
         const glm::vec2 end = game_.PouchOnScreen() + pull;
-        if (end.x < 0.0f || end.y < 0.0f || end.x >= static_cast<float>(engine::Screen::width) ||
-            end.y >= static_cast<float>(engine::Screen::height))
+        const engine::Screen& screen = engine::Screen::Of(game_.scene());
+        if (end.x < 0.0f || end.y < 0.0f || end.x >= static_cast<float>(screen.width()) ||
+            end.y >= static_cast<float>(screen.height()))
             ADD_FAILURE() << "a pull off the screen, to " << end.x << ", " << end.y;
         game_.Pull(pull, kPullSeconds);
         for (int i = 0; i < 180; ++i) {

@@ -70,8 +70,8 @@ TEST(RoundsScreenshot, ARecordRoundSavesTheScreenAtTheEndOfItsLastFrame) {
     const rounds::JpegInfo jpeg = rounds::ReadJpegMarkers(bytes);
     EXPECT_TRUE(jpeg.startsWithSoi);
     EXPECT_TRUE(jpeg.endsWithEoi);
-    EXPECT_EQ(jpeg.width, engine::Screen::width);
-    EXPECT_EQ(jpeg.height, engine::Screen::height);
+    EXPECT_EQ(jpeg.width, engine::Screen::Of(round.game->scene()).width());
+    EXPECT_EQ(jpeg.height, engine::Screen::Of(round.game->scene()).height());
     EXPECT_EQ(jpeg.width, 1080);
     EXPECT_EQ(jpeg.height, 1920);
     EXPECT_EQ(bytes, round.game->refs().levelController->bytes);

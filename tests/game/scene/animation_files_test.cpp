@@ -177,7 +177,7 @@ TEST_F(AnimationFiles, EachMonsterShowsItsOwnLookWithAnIdleOfItsOwn) {
         EXPECT_TRUE(clip->loop);  // it stays alive as long as the target stands
         // Its own look: the one picture it shows, on the look, not on the target's volumes.
         ASSERT_EQ(clip->sprites.size(), 1u);
-        EXPECT_EQ(clip->sprites[0]->image, id == 0 ? "art/targets/target_default.svg" : MonsterPicture(id));
+        EXPECT_EQ(clip->sprites[0]->texture->path, id == 0 ? "art/targets/target_default.svg" : MonsterPicture(id));
         std::vector<float> signature;
         for (const auto& track : clip->tracks) {
             EXPECT_EQ(track.path, "Look");

@@ -31,7 +31,7 @@ using game::Constants;
 using rounds::Outcome;
 using test_support::GameHarness;
 
-const std::string& ImageOf(const engine::GameObject& o) { return o.GetComponent<engine::SpriteRenderer>()->sprite->image; }
+const std::string& ImageOf(const engine::GameObject& o) { return o.GetComponent<engine::SpriteRenderer>()->sprite->texture->path; }
 
 class AnimationPlay : public ::testing::Test {
 protected:

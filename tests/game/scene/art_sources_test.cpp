@@ -114,7 +114,8 @@ TEST(ArtSources, TheSceneNamesRealPictures) {
     game.Frames(2);  // pools have made their clones
     std::set<std::string> paths;
     auto add = [&](const engine::Sprite* s) {
-        if (s) paths.insert(s->image);
+        if (s && s->texture) paths.insert(s->texture->path);
+        if (s && !s->texture) ADD_FAILURE() << "the sprite " << s->name << " has no picture";
     };
     for (const auto& object : game.scene().objects()) {
         if (auto* r = object->GetComponent<engine::SpriteRenderer>()) add(r->sprite);
@@ -129,7 +130,7 @@ TEST(ArtSources, TheSceneNamesRealPictures) {
         if (auto* bg = object->GetComponent<game::RandomBackground>()) {
             EXPECT_GE(bg->textures.size(), 6u);
             EXPECT_GE(bg->tintColors.size(), 6u);
-            for (const engine::Texture* t : bg->textures) paths.insert(t->image);
+            for (const engine::Texture* t : bg->textures) paths.insert(t->path);
         }
         // The heads-up display's stone icons, the buttons and the tutorial's hand.
         if (auto* image = object->GetComponent<engine::Image>()) add(image->sprite);

@@ -49,7 +49,7 @@ public:
 TEST(GameSceneAudioTest, TheSceneSoundsThroughTheBackendAndClipsItIsGiven) {
     test_support::TestPlatform platform;
     platform.prefs.SetInt("first_start", 0);
-    engine::Screen::SetResolution(1080, 1920);
+    platform.session.screen().SetResolution(1080, 1920);
     std::string error;
     const std::unique_ptr<SoundBank> sounds = SoundBank::Load(platform.resources, &error);
     ASSERT_NE(sounds, nullptr) << error;
@@ -81,7 +81,7 @@ TEST(GameSceneAudioTest, TheSceneSoundsThroughTheBackendAndClipsItIsGiven) {
 TEST(GameSceneAudioTest, WithoutClipsTheSceneRendersItsOwn) {
     test_support::TestPlatform platform;
     platform.prefs.SetInt("first_start", 0);
-    engine::Screen::SetResolution(1080, 1920);
+    platform.session.screen().SetResolution(1080, 1920);
     CountingBackend backend;
     GameScene game(platform.scene(), {.audioBackend = &backend});
     const SoundFX& fx = *game.refs().soundFX;
@@ -94,7 +94,7 @@ TEST(GameSceneAudioTest, ASceneWhoseSoundsCannotBeHadRunsSilentAndSaysWhy) {
     test_support::TempDir empty;  // no sound definitions in it
     test_support::TestPlatform platform(empty.path());
     platform.prefs.SetInt("first_start", 0);
-    engine::Screen::SetResolution(1080, 1920);
+    platform.session.screen().SetResolution(1080, 1920);
     platform::ScopedLogCapture log;
     GameScene game(platform.scene());
     EXPECT_TRUE(log.Contains("The sound definition sound/rubber.json is missing from " + empty.path() + "."));

@@ -31,23 +31,12 @@ constexpr float kStep = 0.3f;  // stepX and stepY
 constexpr float kHalf = 0.8f;  // the test target's edge markers
 constexpr const char* kVisibleLine = "POINTS ARE VISIBLE on interation: ";
 
-// Sets the screen for one test and puts back the one before.
-class ScreenSize {
-public:
-    ScreenSize(int width, int height) : width_(Screen::width), height_(Screen::height) {
-        Screen::SetResolution(width, height);
-    }
-    ~ScreenSize() { Screen::SetResolution(width_, height_); }
-
-private:
-    int width_, height_;
-};
-
 // The screen test as a player sees it: inside the screen, the left edge in, the bottom edge out.
 bool OnScreen(const Camera& camera, glm::vec3 world) {
     const glm::vec3 s = camera.WorldToScreenPoint(world);
-    return s.x >= 0.0f && s.y > 0.0f && s.x < static_cast<float>(Screen::width) &&
-           s.y < static_cast<float>(Screen::height);
+    const Screen& screen = Screen::Of(camera.scene());
+    return s.x >= 0.0f && s.y > 0.0f && s.x < static_cast<float>(screen.width()) &&
+           s.y < static_cast<float>(screen.height());
 }
 
 // The camera moved back by k steps of first, 0.75 × first, 0.5625 × first, ...
@@ -118,7 +107,6 @@ protected:
     static void PlaceWorld(GameObject* object, glm::vec3 world) { object->transform().SetPosition(world); }
     void Frame() { platform.scene().Tick(kDt); }
 
-    ScreenSize screen{1080, 1920};
     TestPlatform platform;
     Camera* camera = nullptr;
     PositionCamera* framing = nullptr;
@@ -196,8 +184,8 @@ TEST_F(FramingScene, FlyToObjectEndsAtTheLastVisibleStepLeftAndUp) {
     EXPECT_FALSE(OnScreen(*camera, end + glm::vec3(0.0f, kStep, 0.0f)));
     // Near the top-left corner of the view at its depth.
     const glm::vec3 s = camera->WorldToScreenPoint(end);
-    EXPECT_LT(s.x, 0.1f * static_cast<float>(Screen::width));
-    EXPECT_GT(s.y, 0.9f * static_cast<float>(Screen::height));
+    EXPECT_LT(s.x, 0.1f * static_cast<float>(platform.session.screen().width()));
+    EXPECT_GT(s.y, 0.9f * static_cast<float>(platform.session.screen().height()));
 }
 
 TEST_F(FramingScene, BoundsAreTheFirstStepsWhereTheEdgeMarkersLeaveTheScreen) {
@@ -234,7 +222,7 @@ TEST_F(FramingScene, LeftMarkerOffScreenFromTheStartGivesTheStartingX) {
 class FramingLowestHeight : public FramingScene, public ::testing::WithParamInterface<glm::ivec2> {};
 
 TEST_P(FramingLowestHeight, IsTheLeftMarkersWorldHeightPlusOneAndAHalf) {
-    ScreenSize size(GetParam().x, GetParam().y);
+    platform.session.screen().SetResolution(GetParam().x, GetParam().y);
     PlaceWorld(left, {-1.0f, -0.7f, 4.0f});
     PlaceWorld(right, {1.0f, 0.4f, 4.0f});
     Frame();
@@ -252,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, FramingLowestHeight,
 class RealSceneFraming : public ::testing::TestWithParam<glm::ivec2> {
 protected:
     RealSceneFraming() {
+        platform.session.screen().SetResolution(GetParam().x, GetParam().y);
         platform.prefs.SetInt("first_start", 0);
         built = std::make_unique<game::GameScene>(platform.scene());
         platform.scene().Tick(kDt);
@@ -261,7 +250,6 @@ protected:
         return OnScreen(camera(), sv::LEFT_VISIBLE_POINT) || OnScreen(camera(), sv::RIGHT_VISIBLE_POINT);
     }
 
-    ScreenSize size{GetParam().x, GetParam().y};
     platform::ScopedLogCapture log;
     TestPlatform platform;
     std::unique_ptr<game::GameScene> built;
@@ -327,5 +315,40 @@ INSTANTIATE_TEST_SUITE_P(Phones, RealSceneFraming,
                          [](const ::testing::TestParamInfo<glm::ivec2>& p) {
                              return std::to_string(p.param.x) + "x" + std::to_string(p.param.y);
                          });
+
+// A window resized during play: the framing is done again from the scene's starting places, so
+// it is a function of the size alone, whatever sizes came before.
+struct Framed {
+    glm::vec3 camera{0.0f};
+    glm::vec3 flyTo{0.0f};
+    float minX = 0, maxX = 0, minY = 0, maxY = 0, midX = 0, midY = 0;
+    bool operator==(const Framed&) const = default;
+};
+
+Framed FrameTheGame(std::initializer_list<glm::ivec2> sizes) {
+    TestPlatform platform;
+    platform.prefs.SetInt("first_start", 0);
+    platform.session.screen().SetResolution(sizes.begin()->x, sizes.begin()->y);
+    game::GameScene built(platform.scene());
+    platform.scene().Tick(kDt);
+    for (auto it = sizes.begin() + 1; it != sizes.end(); ++it) {
+        platform.session.screen().SetResolution(it->x, it->y);
+        platform.scene().Tick(kDt);
+    }
+    const TargetSpawner& s = *built.refs().spawner;
+    return {built.refs().camera->transform().position(),
+            platform.scene().FindByName("FlyToPosition")->transform().position(),
+            s.minX, s.maxX, s.minY, s.maxY, s.midX, s.midY};
+}
+
+TEST(CameraFramingOnResize, IsAFunctionOfTheScreenSizeAlone) {
+    const Framed tall = FrameTheGame({{1080, 2400}});
+    const Framed phone = FrameTheGame({{1080, 1920}});
+    ASSERT_NE(tall.camera, phone.camera) << "a taller screen pulls the camera farther back";
+    ASSERT_NE(tall.maxY, phone.maxY);
+    EXPECT_EQ(FrameTheGame({{1080, 1920}, {1080, 2400}}), tall);
+    EXPECT_EQ(FrameTheGame({{1080, 2400}, {1536, 2048}, {1080, 2400}}), tall);
+    EXPECT_EQ(FrameTheGame({{1080, 2400}, {1080, 1920}}), phone);
+}
 
 }  // namespace

@@ -40,9 +40,9 @@ protected:
         const glm::vec2 pull = delta ? *delta : game.AimAt(glm::vec3(at, refs.spawner->z));
         const glm::vec2 finger = game.PouchOnScreen() + pull;
         EXPECT_GE(finger.x, 0.0f);
-        EXPECT_LE(finger.x, static_cast<float>(engine::Screen::width));
+        EXPECT_LE(finger.x, static_cast<float>(engine::Screen::Of(game.scene()).width()));
         EXPECT_GE(finger.y, 0.0f);
-        EXPECT_LE(finger.y, static_cast<float>(engine::Screen::height));
+        EXPECT_LE(finger.y, static_cast<float>(engine::Screen::Of(game.scene()).height()));
 
         const int hits = events.Count(Constants::EVENT_TARGET_HIT);
         game.Pull(pull, 0.2f);
@@ -56,8 +56,8 @@ protected:
 };
 
 TEST_F(FieldReach, EveryPointOfTheFittedBoundsCanBeHit) {
-    ASSERT_EQ(engine::Screen::width, 1080);
-    ASSERT_EQ(engine::Screen::height, 1920);
+    ASSERT_EQ(engine::Screen::Of(game.scene()).width(), 1080);
+    ASSERT_EQ(engine::Screen::Of(game.scene()).height(), 1920);
     const game::TargetSpawner& s = *game.refs().spawner;
     ASSERT_LT(s.minX, s.maxX);
     ASSERT_LT(s.minY, s.maxY);
