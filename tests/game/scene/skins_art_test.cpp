@@ -124,7 +124,8 @@ TEST(SkinsArt, SkinZeroIsTheSlingshotTheSceneDraws) {
     game.Frames(1);
     std::set<std::string> drawn;
     for (const auto& object : game.scene().objects())
-        if (auto* r = object->GetComponent<engine::SpriteRenderer>(); r && r->sprite) drawn.insert(r->sprite->image);
+        if (auto* r = object->GetComponent<engine::SpriteRenderer>(); r && r->sprite && r->sprite->texture)
+            drawn.insert(r->sprite->texture->path);
     for (const char* key : {"frame", "fork", "pouch"})
         EXPECT_TRUE(drawn.count(zero[key].get<std::string>())) << zero[key] << " is not what the scene draws";
 }
