@@ -5,11 +5,15 @@ set -euo pipefail
 bin=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The two runs go side by side: they share nothing but the binary, and the sanitizer build is slow.
+pids=()
 for run in 1 2; do
   mkdir -p "$work/$run"
   "$bin" --headless --autoplay --rounds 30 --seed 7 --data-dir "$work/$run/data" \
-    --trace "$work/$run/trace.jsonl" > "$work/$run/summary.json"
+    --trace "$work/$run/trace.jsonl" > "$work/$run/summary.json" &
+  pids+=($!)
 done
+for pid in "${pids[@]}"; do wait "$pid"; done
 if grep -q '"level":"error"' "$work/1/trace.jsonl"; then
   echo "the run logged an error:"; grep '"level":"error"' "$work/1/trace.jsonl" | head -5; exit 1
 fi
