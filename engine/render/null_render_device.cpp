@@ -118,8 +118,9 @@ void NullRenderDevice::EndPass() {
     inPass_ = false;
 }
 
-bool NullRenderDevice::ReadScreenRGB(int width, int height, std::uint8_t* out) {
-    if (!out || width <= 0 || height <= 0) return false;
+bool NullRenderDevice::ReadScreenRGB(int x, int y, int width, int height, std::uint8_t* out) {
+    if (!out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > screenSize_.x || y + height > screenSize_.y)
+        return false;
     std::memset(out, 0, static_cast<std::size_t>(width) * height * 3);
     return true;
 }

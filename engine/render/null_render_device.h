@@ -31,7 +31,8 @@ public:
     void EndPass() override;
 
     // Black: the null device has no pixels, but a capture still gets a frame of the right size.
-    bool ReadScreenRGB(int width, int height, std::uint8_t* out) override;
+    bool ReadScreenRGB(int x, int y, int width, int height, std::uint8_t* out) override;
+    using RenderDevice::ReadScreenRGB;
     void Finish() override {}
 
     int liveTextures() const;       // render targets' own textures included

@@ -118,9 +118,11 @@ public:
     virtual void Draw(const DrawCall& call) = 0;
     virtual void EndPass() = 0;
 
-    // The screen's last rendered frame: width × height × 3 bytes, RGB, rows bottom first (as
-    // OpenGL reads them). False when the backend has no pixels to give.
-    virtual bool ReadScreenRGB(int width, int height, std::uint8_t* out) = 0;
+    // A rectangle of the screen's last rendered frame, its corner (x, y) from the bottom-left:
+    // width × height × 3 bytes, RGB, rows bottom first (as OpenGL reads them). False when the
+    // backend has no pixels to give or the rectangle leaves the screen.
+    virtual bool ReadScreenRGB(int x, int y, int width, int height, std::uint8_t* out) = 0;
+    bool ReadScreenRGB(int width, int height, std::uint8_t* out) { return ReadScreenRGB(0, 0, width, height, out); }
     // Waits until the device has finished every call made so far (frame timing).
     virtual void Finish() = 0;
 

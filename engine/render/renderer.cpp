@@ -63,6 +63,8 @@ glm::mat4 ScreenProjection(glm::ivec2 size) {
 
 Vertex V(glm::vec3 p, glm::vec2 uv, glm::u8vec4 color) { return Vertex{p, uv, color}; }
 
+glm::vec2 PageUv(const Texture* texture, glm::vec2 uv) { return texture ? texture->PageUv(uv) : uv; }
+
 }  // namespace
 
 // The vertices and indices of one pass and the draw calls they make: consecutive geometry of one
@@ -154,7 +156,7 @@ Renderer::~Renderer() {
     for (auto& t : temporaries_) device_->DestroyRenderTarget(t->texture.target);
     if (worldTarget_.target) device_->DestroyRenderTarget(worldTarget_.target);
     if (effectOutput_.target) device_->DestroyRenderTarget(effectOutput_.target);
-    for (auto& [texture, id] : textures_) device_->DestroyTexture(id);
+    for (const Uploaded& u : textures_) device_->DestroyTexture(u.id);
     for (TextureId page : pages_) device_->DestroyTexture(page);
     if (registered_ && Scene::IsLive(scene_, sceneSerial_)) scene_->RemoveSystem(*this);
 }
@@ -208,24 +210,38 @@ void Renderer::Leave(ImageEffect& effect) {
 }
 
 TextureId Renderer::Upload(const Texture* texture) {
+    if (texture && texture->atlas) texture = texture->atlas;  // drawn from its page
     if (!texture || texture->width <= 0 || texture->height <= 0) return {};
     auto it = std::lower_bound(textures_.begin(), textures_.end(), texture,
-                               [](const auto& entry, const Texture* t) { return entry.first < t; });
-    if (it != textures_.end() && it->first == texture) return it->second;
-    const std::size_t bytesPerTexel = texture->format == TextureFormat::R8 ? 1 : 4;
-    const bool hasPixels = texture->pixels.size() ==
-                           static_cast<std::size_t>(texture->width) * static_cast<std::size_t>(texture->height) * bytesPerTexel;
-    if (!texture->pixels.empty() && !hasPixels)
-        platform::Log::Warning("Renderer: the pixels of " + texture->path + " do not match its size; drawn blank");
-    const TextureId id = device_->CreateTexture({.width = texture->width,
-                                                 .height = texture->height,
-                                                 .format = texture->format,
-                                                 .filter = TextureFilter::Linear,
-                                                 .mipmaps = false,
-                                                 .pixels = hasPixels ? texture->pixels.data() : nullptr,
-                                                 .label = texture->path.c_str()});
-    textures_.insert(it, {texture, id});
+                               [](const Uploaded& entry, const Texture* t) { return entry.texture < t; });
+    if (it != textures_.end() && it->texture == texture) {
+        if (it->version == texture->version) return it->id;
+        // Drawn again (a new window size): the old device texture goes, outside a steady frame.
+        device_->DestroyTexture(it->id);
+        it->id = CreateDeviceTexture(*texture);
+        it->version = texture->version;
+        uploadedSinceDrawn_ = true;
+        return it->id;
+    }
+    const TextureId id = CreateDeviceTexture(*texture);
+    textures_.insert(it, {texture, id, texture->version});
+    uploadedSinceDrawn_ = true;
     return id;
+}
+
+TextureId Renderer::CreateDeviceTexture(const Texture& texture) {
+    const std::size_t bytesPerTexel = texture.format == TextureFormat::R8 ? 1 : 4;
+    const bool hasPixels = texture.pixels.size() ==
+                           static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * bytesPerTexel;
+    if (!texture.pixels.empty() && !hasPixels)
+        platform::Log::Warning("Renderer: the pixels of " + texture.path + " do not match its size; drawn blank");
+    return device_->CreateTexture({.width = texture.width,
+                                   .height = texture.height,
+                                   .format = texture.format,
+                                   .filter = TextureFilter::Linear,
+                                   .mipmaps = false,
+                                   .pixels = hasPixels ? texture.pixels.data() : nullptr,
+                                   .label = texture.path.c_str()});
 }
 
 void Renderer::SetFont(Font* font) {
@@ -252,7 +268,10 @@ void Renderer::UploadAtlas() {
     for (int page = 0; page < atlas_->pageCount(); ++page) {
         const TextureId texture = PageTexture(page);
         AtlasUpload up;
-        if (atlas_->TakeUpload(page, up)) device_->UpdateTexture(texture, up.x, up.y, up.width, up.height, up.pixels);
+        if (atlas_->TakeUpload(page, up)) {
+            device_->UpdateTexture(texture, up.x, up.y, up.width, up.height, up.pixels);
+            uploadedSinceDrawn_ = true;
+        }
     }
 }
 
@@ -357,9 +376,10 @@ void Renderer::BuildWorld(const Camera& camera) {
                 const glm::vec2 hi = (glm::vec2(1.0f) - sp.pivot) * sp.size;
                 const glm::u8vec4 c = Premultiplied(s->color);
                 auto w = [&](float x, float y) { return glm::vec3(m * glm::vec4(x, y, 0.0f, 1.0f)); };
+                auto uv = [&](float u, float v) { return PageUv(sp.texture, {u, v}); };
                 g.Quad(Pipeline::Textured, Upload(sp.texture), glm::ivec4(0),
-                       {V(w(lo.x, lo.y), {sp.uv.x, sp.uv.w}, c), V(w(hi.x, lo.y), {sp.uv.z, sp.uv.w}, c),
-                        V(w(hi.x, hi.y), {sp.uv.z, sp.uv.y}, c), V(w(lo.x, hi.y), {sp.uv.x, sp.uv.y}, c)});
+                       {V(w(lo.x, lo.y), uv(sp.uv.x, sp.uv.w), c), V(w(hi.x, lo.y), uv(sp.uv.z, sp.uv.w), c),
+                        V(w(hi.x, hi.y), uv(sp.uv.z, sp.uv.y), c), V(w(lo.x, hi.y), uv(sp.uv.x, sp.uv.y), c)});
                 break;
             }
             case DrawableKind::Mesh: {
@@ -372,9 +392,10 @@ void Renderer::BuildWorld(const Camera& camera) {
                 const glm::mat4 m = r->transform().LocalToWorldMatrix();
                 const glm::vec2 h = r->size * 0.5f;
                 auto w = [&](float x, float y) { return glm::vec3(m * glm::vec4(x, y, 0.0f, 1.0f)); };
+                auto uv = [&](float u, float v) { return PageUv(mat.mainTexture, {u, v}); };
                 g.Quad(Pipeline::Textured, Upload(mat.mainTexture), glm::ivec4(0),
-                       {V(w(-h.x, -h.y), {0, 1}, c), V(w(h.x, -h.y), {1, 1}, c), V(w(h.x, h.y), {1, 0}, c),
-                        V(w(-h.x, h.y), {0, 0}, c)});
+                       {V(w(-h.x, -h.y), uv(0, 1), c), V(w(h.x, -h.y), uv(1, 1), c), V(w(h.x, h.y), uv(1, 0), c),
+                        V(w(-h.x, h.y), uv(0, 0), c)});
                 break;
             }
             case DrawableKind::Line: {
@@ -490,15 +511,17 @@ void Renderer::BuildUi() {
             const glm::vec4 color = look ? image->color * look->color : image->color;
             if (color.a <= 0.0f) continue;
             const glm::u8vec4 c = Premultiplied(color);
-            const TextureId texture = Upload(sprite ? sprite->texture : nullptr);
+            const Texture* picture = sprite ? sprite->texture : nullptr;
+            const TextureId texture = Upload(picture);
             const glm::vec4 uv = sprite ? sprite->uv : glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+            auto page = [picture](float u, float v) { return PageUv(picture, {u, v}); };
             const bool sliced = image->type == ImageType::Sliced && sprite && sprite->texture &&
                                 (sprite->border.x > 0.0f || sprite->border.y > 0.0f || sprite->border.z > 0.0f ||
                                  sprite->border.w > 0.0f);
             if (!sliced) {
                 g.Quad(Pipeline::Textured, texture, scissor,
-                       {V(at(r.min.x, r.min.y), {uv.x, uv.w}, c), V(at(r.max.x, r.min.y), {uv.z, uv.w}, c),
-                        V(at(r.max.x, r.max.y), {uv.z, uv.y}, c), V(at(r.min.x, r.max.y), {uv.x, uv.y}, c)});
+                       {V(at(r.min.x, r.min.y), page(uv.x, uv.w), c), V(at(r.max.x, r.min.y), page(uv.z, uv.w), c),
+                        V(at(r.max.x, r.max.y), page(uv.z, uv.y), c), V(at(r.min.x, r.max.y), page(uv.x, uv.y), c)});
                 continue;
             }
             // Nine quads: the frame at its pixel size (shrunk alike when the rectangle is smaller).
@@ -514,7 +537,7 @@ void Renderer::BuildUi() {
             const float vs[4] = {uv.w, uv.w - b.y / tex.y, uv.y + b.w / tex.y, uv.y};
             std::array<Vertex, 16> v{};
             for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) v[static_cast<std::size_t>(4 * j + i)] = V(at(xs[i], ys[j]), {us[i], vs[j]}, c);
+                for (int i = 0; i < 4; ++i) v[static_cast<std::size_t>(4 * j + i)] = V(at(xs[i], ys[j]), page(us[i], vs[j]), c);
             std::array<std::uint16_t, 54> index{};
             std::size_t k = 0;
             for (int j = 0; j < 3; ++j)
@@ -549,10 +572,16 @@ void Renderer::BuildUi() {
     stats_.lastUiBatches = static_cast<int>(g.batches.size());
 }
 
+glm::ivec4 Renderer::Viewport(RenderTargetId target, glm::ivec2 size) const {
+    return target ? glm::ivec4(0, 0, size) : glm::ivec4(frameOffset_, size);
+}
+
 void Renderer::Submit(const Geometry& geometry, RenderTargetId target, glm::ivec2 size, bool clear,
                       const glm::mat4& transform) {
     if (!clear && geometry.batches.empty()) return;
-    device_->BeginPass({.target = target, .viewport = glm::ivec4(0, 0, size), .clear = clear, .clearColor = kClearColor});
+    // A clear takes the whole target: on the screen, the bars beside the picture too.
+    device_->BeginPass({.target = target, .viewport = Viewport(target, size), .clear = clear, .clearColor = kClearColor});
+    const glm::ivec4 shift = target ? glm::ivec4(0) : glm::ivec4(frameOffset_, 0, 0);
     for (const Batch& b : geometry.batches) {
         device_->Draw({.pipeline = b.pipeline,
                        .texture = b.texture,
@@ -561,15 +590,15 @@ void Renderer::Submit(const Geometry& geometry, RenderTargetId target, glm::ivec
                        .indices = geometry.indices.data() + b.firstIndex,
                        .indexCount = static_cast<int>(b.indexCount),
                        .transform = transform,
-                       .scissor = b.scissor});
+                       .scissor = b.scissor.z > 0 ? b.scissor + shift : b.scissor});
     }
     device_->EndPass();
 }
 
 void Renderer::FullScreenDraw(Pipeline pipeline, TextureId texture, RenderTargetId target, glm::ivec2 size,
-                              glm::vec4 params) {
+                              glm::vec4 params, bool clear) {
     const Geometry& g = *blitGeometry_;
-    device_->BeginPass({.target = target, .viewport = glm::ivec4(0, 0, size)});
+    device_->BeginPass({.target = target, .viewport = Viewport(target, size), .clear = clear, .clearColor = kClearColor});
     device_->Draw({.pipeline = pipeline,
                    .texture = texture,
                    .vertices = g.vertices.data(),
@@ -654,8 +683,7 @@ void Renderer::Blit(const RenderTexture& source, RenderTexture& destination, con
     ++stats_.blits;
 }
 
-bool Renderer::EffectChainKey(const Camera& camera, std::uint64_t& key) const {
-    (void)camera;
+bool Renderer::EffectChainKey(std::uint64_t& key) const {
     std::uint64_t h = kFnvBasis;
     for (const ImageEffect* e : frameEffects_) {
         std::uint64_t settings = 0;
@@ -672,45 +700,80 @@ void Renderer::Render(Scene& scene) {
     ++stats_.frames;
     stats_.textsWithoutFont = 0;
     const Screen& screen = Screen::Of(scene);
-    const glm::ivec2 size(screen.width(), screen.height());
+    frameSize_ = glm::ivec2(screen.width(), screen.height());
+    frameOffset_ = screen.offset();
+    barsShown_ = screen.outputSize() != frameSize_;
     // The only moment glyphs may be evicted; quads laid out since stay valid through the frame.
     if (atlas_) atlas_->BeginFrame();
 
-    const Camera* camera = Camera::MainIn(scene);
+    frameCamera_ = Camera::MainIn(scene);
     frameEffects_.clear();
-    if (camera) {
+    if (frameCamera_) {
         // In the camera object's component order.
-        for (const auto& c : camera->gameObject().components())
+        for (const auto& c : frameCamera_->gameObject().components())
             for (ImageEffect* e : effects_)
                 if (e == c.get()) frameEffects_.push_back(e);
     }
 
-    glm::mat4 viewProjection(1.0f);
-    if (camera) {
-        viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
-        BuildWorld(*camera);
-        UploadAtlas();
+    viewProjection_ = glm::mat4(1.0f);
+    if (frameCamera_) {
+        viewProjection_ = frameCamera_->ProjectionMatrix() * frameCamera_->ViewMatrix();
+        BuildWorld(*frameCamera_);
     } else {
         worldGeometry_->Clear();
         stats_.lastWorldDrawables = stats_.lastWorldBatches = 0;
     }
+    BuildUi();
+    UploadAtlas();
 
+    frameDrawn_ = false;
+    if (skipUnchangedFrames) {
+        // The whole picture as one number: the same number, the same picture on the screen.
+        std::uint64_t chainKey = 0;
+        const bool effectsSteady = frameEffects_.empty() || EffectChainKey(chainKey);
+        std::uint64_t key = worldGeometry_->Hash(viewProjection_);
+        key = Fnv(key, &chainKey, sizeof chainKey);
+        const std::uint64_t ui = uiGeometry_->Hash(ScreenProjection(frameSize_));
+        key = Fnv(key, &ui, sizeof ui);
+        const glm::ivec4 place(frameOffset_, frameSize_);
+        key = Fnv(key, &place, sizeof place);
+        const bool same = effectsSteady && !uploadedSinceDrawn_ && !invalidated_ && shownFrameValid_ &&
+                          key == shownFrameKey_;
+        shownFrameKey_ = key;
+        shownFrameValid_ = effectsSteady;
+        if (same) {
+            ++stats_.framesSkipped;
+            ReclaimTemporaries();
+            return;
+        }
+    }
+    SubmitFrame();
+}
+
+void Renderer::SubmitFrame() {
+    const glm::ivec2 size = frameSize_;
     const RenderTexture screenTarget{size.x, size.y, RenderTargetId{}};
     if (!frameEffects_.empty()) {
         std::uint64_t chainKey = 0;
-        const bool reusable = EffectChainKey(*camera, chainKey);
-        const std::uint64_t worldHash = worldGeometry_->Hash(viewProjection);
+        const bool reusable = EffectChainKey(chainKey);
+        const std::uint64_t worldHash = worldGeometry_->Hash(viewProjection_);
         if (reusable && effectOutputValid_ && worldHash == shownWorldHash_ && chainKey == shownChainKey_ &&
             effectOutput_.width == size.x && effectOutput_.height == size.y) {
-            FullScreenDraw(Pipeline::Copy, device_->RenderTargetTexture(effectOutput_.target), {}, size, glm::vec4(0.0f));
+            FullScreenDraw(Pipeline::Copy, device_->RenderTargetTexture(effectOutput_.target), {}, size, glm::vec4(0.0f),
+                           barsShown_);
             ++stats_.effectReuses;
         } else {
             Persistent(worldTarget_, size);
-            Submit(*worldGeometry_, worldTarget_.target, size, true, viewProjection);
+            Submit(*worldGeometry_, worldTarget_.target, size, true, viewProjection_);
             ++stats_.worldPasses;
             RenderTexture* source = &worldTarget_;
             bool sourceIsTemporary = false;
             RenderTexture screenOut = screenTarget;
+            // An effect that draws into the screen itself leaves the bars beside the picture as they were.
+            if (!reusable && barsShown_) {
+                device_->BeginPass({.target = {}, .clear = true, .clearColor = kClearColor});
+                device_->EndPass();
+            }
             for (std::size_t i = 0; i < frameEffects_.size(); ++i) {
                 const bool last = i + 1 == frameEffects_.size();
                 RenderTexture* destination = last ? (reusable ? &Persistent(effectOutput_, size) : &screenOut)
@@ -722,28 +785,32 @@ void Renderer::Render(Scene& scene) {
             }
             if (reusable)
                 FullScreenDraw(Pipeline::Copy, device_->RenderTargetTexture(effectOutput_.target), {}, size,
-                               glm::vec4(0.0f));
+                               glm::vec4(0.0f), barsShown_);
             effectOutputValid_ = reusable;
             shownWorldHash_ = worldHash;
             shownChainKey_ = chainKey;
             ++stats_.effectRuns;
         }
     } else {
-        Submit(*worldGeometry_, {}, size, true, viewProjection);
-        if (camera) ++stats_.worldPasses;
+        Submit(*worldGeometry_, {}, size, true, viewProjection_);
+        if (frameCamera_) ++stats_.worldPasses;
         effectOutputValid_ = false;
     }
 
-    BuildUi();
-    UploadAtlas();
     Submit(*uiGeometry_, {}, size, false, ScreenProjection(size));
     ReclaimTemporaries();
+    frameDrawn_ = true;
+    uploadedSinceDrawn_ = false;
+    invalidated_ = false;
+    ++stats_.framesDrawn;
 }
 
-bool Renderer::ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& height) {
+bool Renderer::ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& height, Capture what) {
     const Screen& screen = Screen::Of(*scene_);
-    width = screen.width();
-    height = screen.height();
+    const bool whole = what == Capture::Output;
+    const glm::ivec2 corner = whole ? glm::ivec2(0) : screen.offset();
+    width = whole ? screen.outputSize().x : screen.width();
+    height = whole ? screen.outputSize().y : screen.height();
     const std::size_t row = static_cast<std::size_t>(width) * 3;
     // A picture too large for memory is no picture: the caller goes on without it.
     try {
@@ -753,7 +820,10 @@ bool Renderer::ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& he
         out.shrink_to_fit();
         return false;
     }
-    if (!device_->ReadScreenRGB(width, height, out.data())) return false;
+    // A frame left undrawn because it showed nothing new: the screen's back buffer holds no
+    // picture after the last present, so the frame is drawn now.
+    if (skipUnchangedFrames && !frameDrawn_ && stats_.frames > 0) SubmitFrame();
+    if (!device_->ReadScreenRGB(corner.x, corner.y, width, height, out.data())) return false;
     // The device gives the bottom row first; the picture is kept upright.
     for (int y = 0; y < height / 2; ++y) {
         std::uint8_t* a = out.data() + static_cast<std::size_t>(y) * row;

@@ -52,7 +52,12 @@ struct RendererStats {
     int peakTemporaries = 0;           // most held at once
     int lastTemporaryWidth = 0, lastTemporaryHeight = 0;
     std::uint64_t temporariesReclaimed = 0;  // kept past their frame by an effect, taken back
+    std::uint64_t framesDrawn = 0;    // frames whose passes reached the device
+    std::uint64_t framesSkipped = 0;  // frames that showed nothing new and were not drawn
 };
+
+// What a capture reads: the game's picture, or the whole output with the bars beside it.
+enum class Capture : std::uint8_t { Picture, Output };
 
 class Renderer final : public SceneSystem, private RenderTexturePool {
 public:
@@ -79,9 +84,18 @@ public:
 
     void Render(Scene& scene) override;
 
-    // The frame as last rendered, RGB, rows top to bottom (upright), width × height of the
-    // screen. The buffer grows to fit once and is reused. False when the device has no pixels.
-    bool ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& height);
+    // A window's renderer: a frame that would draw exactly what the last drawn one did (the same
+    // geometry, pictures, glyphs, effects and place) is not drawn at all, and frameDrawn() tells
+    // the app not to present it, so an idle menu costs next to nothing. Off headless.
+    bool skipUnchangedFrames = false;
+    bool frameDrawn() const { return frameDrawn_; }
+    // The next frame is drawn whatever it shows (the window lost what it showed).
+    void Invalidate() { invalidated_ = true; }
+
+    // The frame as last rendered, RGB, rows top to bottom (upright): the screen's picture
+    // (width × height of the screen) or the whole output. The buffer grows to fit once and is
+    // reused. False when the device has no pixels. A frame that was not drawn is drawn first.
+    bool ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& height, Capture what = Capture::Picture);
 
     void Join(Drawable& drawable);
     void Leave(Drawable& drawable);
@@ -129,14 +143,19 @@ private:
     void Submit(const Geometry& geometry, RenderTargetId target, glm::ivec2 size, bool clear,
                 const glm::mat4& transform);
     void FullScreenDraw(Pipeline pipeline, TextureId texture, RenderTargetId target, glm::ivec2 size,
-                        glm::vec4 params);
+                        glm::vec4 params, bool clear = false);
+    // The picture's rectangle in a pass's target: on the screen, where the Screen puts it.
+    glm::ivec4 Viewport(RenderTargetId target, glm::ivec2 size) const;
+    // The passes of the frame built last.
+    void SubmitFrame();
     RenderTexture& Persistent(RenderTexture& slot, glm::ivec2 size);
-    bool EffectChainKey(const Camera& camera, std::uint64_t& key) const;
+    bool EffectChainKey(std::uint64_t& key) const;
     void UploadAtlas();
     // Lays the text out again when it, its face, size, outline, box or the atlas changed; false
     // when there is nothing to draw it with.
     bool LayOut(const TextContent& text, Font* face, float size, float outline, float rasterScale, bool wrap,
                 const TextRect& box, TextGeometry& geometry);
+    TextureId CreateDeviceTexture(const Texture& texture);
     // The device texture of the atlas page a quad samples.
     TextureId PageTexture(int page);
     void ReclaimTemporaries();
@@ -159,8 +178,25 @@ private:
     std::unique_ptr<Geometry> worldGeometry_;
     std::unique_ptr<Geometry> uiGeometry_;
     std::unique_ptr<Geometry> blitGeometry_;
-    std::vector<std::pair<const Texture*, TextureId>> textures_;  // sorted by pointer
+    struct Uploaded {
+        const Texture* texture;
+        TextureId id;
+        std::uint32_t version;
+    };
+    std::vector<Uploaded> textures_;  // sorted by pointer
     std::vector<std::unique_ptr<Temporary>> temporaries_;
+
+    // The frame being drawn.
+    glm::ivec2 frameSize_{0};
+    glm::ivec2 frameOffset_{0};
+    bool barsShown_ = false;
+    const Camera* frameCamera_ = nullptr;
+    glm::mat4 viewProjection_{1.0f};
+    bool frameDrawn_ = false;
+    bool uploadedSinceDrawn_ = false;
+    bool invalidated_ = false;
+    std::uint64_t shownFrameKey_ = 0;
+    bool shownFrameValid_ = false;
 
     RenderTexture worldTarget_;
     RenderTexture effectOutput_;

@@ -22,10 +22,22 @@ struct Texture {
     // The picture's own size in pixels (an SVG's width and height: its size on a 1080 × 1920
     // screen), which a sliced sprite's border is measured in; 0 when it is width × height.
     glm::vec2 nominal{0.0f};
+    // A picture packed into an atlas page is drawn from the page's texture: its own uv (0..1 of
+    // the picture, v = 0 at its top) maps into atlasUv of the page. Null: the texture is its own.
+    const Texture* atlas = nullptr;
+    glm::vec4 atlasUv{0.0f, 0.0f, 1.0f, 1.0f};  // uMin, vMin, uMax, vMax in the page
+    // Moves on whenever the pixels or the size change (a picture drawn again for a new window
+    // size), so that the renderer uploads it again.
+    std::uint32_t version = 0;
 
     glm::vec2 nominalSize() const {
         return nominal.x > 0.0f && nominal.y > 0.0f ? nominal
                                                    : glm::vec2(static_cast<float>(width), static_cast<float>(height));
+    }
+    // A uv of the picture as the texture that holds it is sampled.
+    glm::vec2 PageUv(glm::vec2 uv) const {
+        if (!atlas) return uv;
+        return {atlasUv.x + uv.x * (atlasUv.z - atlasUv.x), atlasUv.y + uv.y * (atlasUv.w - atlasUv.y)};
     }
 };
 

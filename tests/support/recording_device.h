@@ -23,6 +23,7 @@ public:
     struct Pass {
         engine::RenderTargetId target;
         bool clear;
+        glm::ivec4 viewport;
     };
 
     engine::TextureId CreateTexture(const engine::TextureDesc& desc) override {
@@ -40,7 +41,7 @@ public:
     void DestroyRenderTarget(engine::RenderTargetId t) override { null.DestroyRenderTarget(t); }
     glm::ivec2 ScreenSize() const override { return null.ScreenSize(); }
     void BeginPass(const engine::PassDesc& pass) override {
-        passes.push_back({pass.target, pass.clear});
+        passes.push_back({pass.target, pass.clear, pass.viewport});
         null.BeginPass(pass);
     }
     void Draw(const engine::DrawCall& call) override {
@@ -52,11 +53,14 @@ public:
     }
     void EndPass() override { null.EndPass(); }
     // Row r of the screen (bottom first) is filled with the byte r.
-    bool ReadScreenRGB(int width, int height, std::uint8_t* out) override {
+    bool ReadScreenRGB(int x, int y, int width, int height, std::uint8_t* out) override {
+        reads.push_back({x, y, width, height});
         for (int r = 0; r < height; ++r)
-            for (int i = 0; i < width * 3; ++i) out[static_cast<std::size_t>(r * width * 3 + i)] = static_cast<std::uint8_t>(r);
+            for (int i = 0; i < width * 3; ++i)
+                out[static_cast<std::size_t>(r * width * 3 + i)] = static_cast<std::uint8_t>(y + r);
         return true;
     }
+    using engine::RenderDevice::ReadScreenRGB;
     void Finish() override {}
 
     // Draws into the screen (target 0) since `from`.
@@ -74,6 +78,7 @@ public:
     engine::NullRenderDevice null;
     std::vector<DrawRecord> draws;
     std::vector<Pass> passes;
+    std::vector<glm::ivec4> reads;  // the rectangles read from the screen
     std::vector<engine::TextureFormat> created;
     int updates = 0;
 };

@@ -533,14 +533,15 @@ void GlRenderDevice::Draw(const DrawCall& call) {
     stats_.vertices += static_cast<std::uint64_t>(call.vertexCount);
 }
 
-bool GlRenderDevice::ReadScreenRGB(int width, int height, std::uint8_t* out) {
-    if (!out || width <= 0 || height <= 0 || width > screenSize_.x || height > screenSize_.y) {
+bool GlRenderDevice::ReadScreenRGB(int x, int y, int width, int height, std::uint8_t* out) {
+    if (!out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > screenSize_.x ||
+        y + height > screenSize_.y) {
         Refuse(kBadRead, "a screen read of no size or larger than the screen");
         return false;
     }
     TVX_GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, 0));
     TVX_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
-    TVX_GL(glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, out));
+    TVX_GL(glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, out));
     return true;
 }
 

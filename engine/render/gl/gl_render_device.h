@@ -75,7 +75,8 @@ public:
     // Reads the default framebuffer's back buffer: call it after the frame's passes and before
     // the window presents (after a swap the back buffer's content is undefined). width and
     // height must lie within the screen.
-    bool ReadScreenRGB(int width, int height, std::uint8_t* out) override;
+    bool ReadScreenRGB(int x, int y, int width, int height, std::uint8_t* out) override;
+    using RenderDevice::ReadScreenRGB;
     void Finish() override;
 
     const GlCounters& counters() const { return counters_; }

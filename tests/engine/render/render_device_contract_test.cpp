@@ -339,9 +339,14 @@ TEST_P(RenderDeviceContract, ScreenIsReadBottomRowFirst) {
     EXPECT_TRUE(device->ReadScreenRGB(8, 2, part.data()));
     EXPECT_EQ((Rgb{part[0], part[1], part[2]}), (Rgb{255, 0, 0})) << "a smaller read starts at the bottom-left";
     EXPECT_EQ((Rgb{part[24], part[25], part[26]}), (Rgb{0, 0, 0}));
+    // A rectangle away from the corner: its first row is the screen's top one here.
+    std::vector<std::uint8_t> top(4 * 1 * 3);
+    EXPECT_TRUE(device->ReadScreenRGB(3, kScreen.y - 1, 4, 1, top.data()));
+    EXPECT_EQ((Rgb{top[0], top[1], top[2]}), (Rgb{0, 255, 0}));
     std::vector<std::uint8_t> big(std::size_t(kScreen.x + 1) * kScreen.y * 3);
     platform::ScopedLogCapture log;
     EXPECT_FALSE(device->ReadScreenRGB(kScreen.x + 1, kScreen.y, big.data())) << "larger than the screen";
+    EXPECT_FALSE(device->ReadScreenRGB(1, 0, kScreen.x, 1, big.data())) << "past the screen's right side";
 }
 
 TEST_P(RenderDeviceContract, MipmapsWhenAskedAndKeptAfterAnUpdate) {

@@ -336,5 +336,125 @@ TEST_F(RendererTest, TheCaptureIsUpright) {
     EXPECT_EQ(pixels[35], 0);
 }
 
+
+TEST(FitPicture, FillsShapesBetweenItsLimitsAndCentresThePictureInAnyOther) {
+    constexpr float kMin = 9.0f / 21.0f, kMax = 3.0f / 4.0f;
+    struct Case {
+        glm::ivec2 output;
+        PictureRect expected;
+    };
+    const Case cases[] = {
+        {{1080, 1920}, {{0, 0}, {1080, 1920}}},   // a phone's 9:16
+        {{1536, 2048}, {{0, 0}, {1536, 2048}}},   // a tablet's 3:4, the widest filled
+        {{900, 2100}, {{0, 0}, {900, 2100}}},     // 9:21, the tallest filled
+        {{1920, 1080}, {{555, 0}, {810, 1080}}},  // a desktop: bars at the sides
+        {{1600, 2048}, {{32, 0}, {1536, 2048}}},  // just wider than 3:4
+        {{600, 2000}, {{0, 300}, {600, 1400}}},   // narrower than 9:21: bars above and below
+        {{1, 1}, {{0, 0}, {1, 1}}},               // never less than a pixel
+        {{0, -5}, {{0, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        const PictureRect r = FitPicture(c.output, kMin, kMax);
+        EXPECT_EQ(r, c.expected) << c.output.x << " x " << c.output.y << ": got " << r.offset.x << "," << r.offset.y
+                                 << " " << r.size.x << " x " << r.size.y;
+    }
+}
+
+TEST_F(RendererTest, APillarboxedPictureIsDrawnAndCapturedInItsPlaceAndTheBarsAreCleared) {
+    Screen& screen = Screen::Of(scene);
+    screen.SetOutput({1920, 1080}, 9.0f / 21.0f, 3.0f / 4.0f);
+    ASSERT_EQ(glm::ivec2(screen.width(), screen.height()), glm::ivec2(810, 1080));
+    EXPECT_EQ(screen.OutputToScreen({555.0f, 10.0f}), glm::vec2(0.0f, 10.0f)) << "pointers and drawing agree";
+    MakeSprite("a", {0, 0, 10}, 0);
+    Frame();
+    ASSERT_FALSE(device.passes.empty());
+    EXPECT_EQ(device.passes[0].viewport, glm::ivec4(555, 0, 810, 1080));
+    EXPECT_TRUE(device.passes[0].clear) << "the clear takes the bars too";
+
+    // Through an effect, the copy to the screen clears the bars it does not cover.
+    camera->gameObject().AddComponent<TestEffect>();
+    Frame();
+    const auto last = device.passes.back();
+    EXPECT_FALSE(last.target);
+    EXPECT_EQ(last.viewport, glm::ivec4(555, 0, 810, 1080));
+    EXPECT_TRUE(last.clear);
+
+    std::vector<std::uint8_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->ReadPixelsRGB(pixels, w, h));
+    EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(810, 1080));
+    ASSERT_TRUE(renderer->ReadPixelsRGB(pixels, w, h, Capture::Output));
+    EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(1920, 1080));
+    EXPECT_EQ(device.reads, (std::vector<glm::ivec4>{{555, 0, 810, 1080}, {0, 0, 1920, 1080}}));
+    EXPECT_EQ(device.null.misuses(), 0u);
+}
+
+TEST_F(RendererTest, AFrameThatShowsNothingNewIsNotDrawnWhenTheWindowAsksAndIsDrawnForACapture) {
+    renderer->skipUnchangedFrames = true;
+    SpriteRenderer& s = MakeSprite("a", {0, 0, 10}, 0);
+    Frame();
+    EXPECT_TRUE(renderer->frameDrawn());
+    EXPECT_FALSE(device.draws.empty());
+    Frame();
+    EXPECT_FALSE(renderer->frameDrawn()) << "the same picture again";
+    EXPECT_TRUE(device.draws.empty());
+    EXPECT_TRUE(device.passes.empty());
+
+    // Each of these changes what the screen shows.
+    s.color.a = 0.5f;
+    Frame();
+    EXPECT_TRUE(renderer->frameDrawn()) << "a colour";
+    ++textures[0].version;
+    Frame();
+    EXPECT_TRUE(renderer->frameDrawn()) << "a picture drawn again";
+    renderer->Invalidate();
+    Frame();
+    EXPECT_TRUE(renderer->frameDrawn()) << "asked for";
+    Screen::Of(scene).SetOutput({1200, 1920}, 9.0f / 21.0f, 3.0f / 4.0f);
+    Frame();
+    EXPECT_TRUE(renderer->frameDrawn()) << "the picture's place";
+
+    Frame();
+    ASSERT_FALSE(renderer->frameDrawn());
+    std::vector<std::uint8_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->ReadPixelsRGB(pixels, w, h));
+    EXPECT_FALSE(device.draws.empty()) << "a capture of an undrawn frame draws it first";
+    EXPECT_EQ(renderer->stats().framesSkipped, 2u);
+    EXPECT_EQ(device.null.misuses(), 0u);
+}
+
+TEST_F(RendererTest, PicturesOfOneAtlasPageAreDrawnFromItsTextureInOneDraw) {
+    Texture page{"page", 128, 64, TextureFormat::RGBA8, std::vector<std::uint8_t>(128 * 64 * 4, 255)};
+    textures[0].atlas = &page;
+    textures[0].atlasUv = {0.0f, 0.0f, 0.5f, 1.0f};
+    textures[1].atlas = &page;
+    textures[1].atlasUv = {0.5f, 0.0f, 1.0f, 0.5f};
+    MakeSprite("left", {0, 0, 10}, 0);
+    MakeSprite("right", {0, 0, 9}, 1);
+    Frame();
+    ASSERT_EQ(WorldDraws().size(), 1u) << "one texture, one draw";
+    const auto& d = *WorldDraws()[0];
+    EXPECT_EQ(d.texture, renderer->Upload(&page));
+    EXPECT_EQ(renderer->Upload(&textures[0]), renderer->Upload(&page));
+    // bl, br, tr of the farther (left) picture, then of the right one.
+    EXPECT_EQ(d.vertices[0].uv, glm::vec2(0.0f, 1.0f));
+    EXPECT_EQ(d.vertices[2].uv, glm::vec2(0.5f, 0.0f));
+    EXPECT_EQ(d.vertices[6].uv, glm::vec2(0.5f, 0.5f));
+    EXPECT_EQ(d.vertices[8].uv, glm::vec2(1.0f, 0.0f));
+    EXPECT_EQ(device.null.stats().texturesCreated, 1u) << "the page alone is uploaded";
+
+    // The page drawn again at another size: its device texture is made again, once.
+    page.width = 64;
+    page.pixels.assign(64 * 64 * 4, 128);
+    ++page.version;
+    Frame();
+    EXPECT_EQ(device.null.stats().texturesCreated, 2u);
+    EXPECT_EQ(device.null.stats().texturesDestroyed, 1u);
+    Frame();
+    EXPECT_EQ(device.null.stats().texturesCreated, 2u);
+    EXPECT_EQ(device.null.misuses(), 0u);
+}
+
 }  // namespace
 }  // namespace engine
