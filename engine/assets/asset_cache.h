@@ -99,6 +99,30 @@ public:
         return ref;
     }
 
+    // Loads every asset of the type that loaded before again, in place (its address stays, so
+    // whatever holds it sees the new value): a window's pictures drawn again at a new size.
+    // `adjust`, when given, sees the old value beside the new one before it is replaced. An
+    // asset that fails this time keeps its old value; returns how many did.
+    template <class T>
+    int Reload(const std::function<void(const T& before, T& after)>& adjust = nullptr) {
+        auto loader = loaders_.find(std::type_index(typeid(T)));
+        if (loader == loaders_.end()) return 0;
+        int failed = 0;
+        for (auto& [key, base] : entries_) {
+            if (key.first != std::type_index(typeid(T)) || !base->ok()) continue;
+            auto& asset = static_cast<Asset<T>&>(*base);
+            T fresh{};
+            std::string error;
+            if (!loader->second(AssetSource{resources_, key.second}, &fresh, error)) {
+                ++failed;
+                continue;
+            }
+            if (adjust) adjust(asset.value_, fresh);
+            asset.value_ = std::move(fresh);
+        }
+        return failed;
+    }
+
     // Every failed load so far, in the order they were asked for (the app's start-up check).
     const std::vector<const AssetBase*>& failures() const { return failures_; }
     std::size_t size() const { return entries_.size(); }
