@@ -1,4 +1,5 @@
 #include "app/art_tools.h"
+#include "app/picture_groups.h"
 
 #include <cairo.h>
 
@@ -261,25 +262,13 @@ int Cache(int argc, char** argv) {
 }  // namespace
 
 bool FieldAtlas(const std::string& assetsDir, int screenHeight, engine::AtlasBuilder* builder, std::string* error) {
-    const fs::path root = fs::path(assetsDir) / "art";
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() != ".svg") continue;
-        // By the folder under art/, so the kit's own subfolders stay out of the field too. The skins
-        // stay out: only the one in use is drawn, loaded on its own when it is chosen.
-        const std::string folder = fs::relative(it->path(), root).begin()->string();
-        if (folder == "backdrops" || folder == "icon" || folder == "ui" || folder == "skins") continue;
-        files.push_back(it->path());
-    }
-    if (ec || files.empty()) {
-        *error = "no pictures under " + root.string();
+    const std::vector<std::string> paths = FieldPicturePaths(assetsDir);
+    if (paths.empty()) {
+        *error = "no pictures under " + (fs::path(assetsDir) / "art").string();
         return false;
     }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files)
-        if (!AddSource(builder, f, "art/" + fs::relative(f, root).string(), screenHeight, error)) return false;
+    for (const std::string& p : paths)
+        if (!AddSource(builder, fs::path(assetsDir) / p, p, screenHeight, error)) return false;
     return true;
 }
 
@@ -290,18 +279,6 @@ bool Backdrop(const std::string& assetsDir, const std::string& name, int screenH
     return AddSource(builder, file, "art/backdrops/" + name + ".svg", screenHeight, error);
 }
 
-std::vector<std::string> BackdropNames(const std::string& assetsDir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fs::path(assetsDir) / "art" / "backdrops", ec))
-        if (e.path().extension() == ".svg") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-namespace {
-
-}  // namespace
 
 int RunArtTool(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "contact-sheet") == 0) return ContactSheet(argc - 1, argv + 1);

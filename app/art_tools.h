@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/picture_groups.h"
 #include "engine/art/atlas_builder.h"
 
 namespace app {
@@ -16,7 +17,6 @@ namespace app {
 bool FieldAtlas(const std::string& assetsDir, int screenHeight, engine::AtlasBuilder* builder, std::string* error);
 bool Backdrop(const std::string& assetsDir, const std::string& name, int screenHeight, engine::AtlasBuilder* builder,
               std::string* error);
-std::vector<std::string> BackdropNames(const std::string& assetsDir);
 
 // argv[0] is "art". Returns the process exit code.
 int RunArtTool(int argc, char** argv);

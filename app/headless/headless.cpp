@@ -9,8 +9,8 @@
 
 #include "app/app_platform.h"
 #include "app/headless/autoplay.h"
-#include "app/headless/input_feed.h"
 #include "app/headless/output_file.h"
+#include "app/headless/player_feed.h"
 #include "app/headless/run_observer.h"
 #include "app/headless/script.h"
 #include "app/headless/trace_writer.h"
@@ -166,11 +166,8 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
 
 namespace {
 
-// The touch that taps buttons for `click`.
-constexpr int kTapPointer = 1;
-
 // The run: the platform, the scene, the observers, and the feed of inputs.
-class HeadlessRun final : public InputFeed {
+class HeadlessRun {
 public:
     HeadlessRun(const HeadlessOptions& options, Script script) : options_(options), script_(std::move(script)) {}
     RunResult Execute();
@@ -178,33 +175,11 @@ public:
     // too); a file that did not get every line makes the run fail.
     void CloseOutputs(RunResult& result);
 
-    void Press(glm::vec2 position) override;
-    void Move(glm::vec2 position) override;
-    void Release() override;
-    bool Click(std::string_view name) override;
-    void KeyBack() override;
-    void Pull(glm::vec2 drag, float seconds) override;
-    bool Busy() const override { return !gestures_.empty(); }
-
 private:
-    struct Gesture {
-        enum class Type { Pull, KeyUp } type = Type::Pull;
-        std::uint64_t start = 0;  // the press's frame
-        glm::vec2 press{0.0f};
-        glm::vec2 drag{0.0f};
-        int steps = 0;
-    };
-
-    void Record(ScriptInput input);
-    void TracePointer(std::string_view op, glm::vec2 position);
-    void StepGestures();
-    // Feeds the script's inputs that are due; false once a quit line is reached.
-    bool FeedScript();
     bool MainPanelUp() const;
 
     const HeadlessOptions& options_;
     Script script_;
-    std::size_t nextInput_ = 0;
     double dt_ = 1.0 / 60.0;
     std::uint64_t frame_ = 0;
 
@@ -213,133 +188,8 @@ private:
     OutputFile* recordFile_ = nullptr;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<RunObserver> observer_;
-    engine::Session* session_ = nullptr;
-    engine::Scene* scene_ = nullptr;
     const game::GameSceneRefs* refs_ = nullptr;
-    std::vector<Gesture> gestures_;
-    glm::vec2 pointer_{0.0f};
 };
-
-void HeadlessRun::Record(ScriptInput input) {
-    if (!recordFile_) return;
-    input.time = session_->time();
-    recordFile_->Write(FormatScriptInput(input) + "\n");
-}
-
-void HeadlessRun::TracePointer(std::string_view op, glm::vec2 position) {
-    if (TraceWriter* t = observer_->trace())
-        t->Begin("input").String("op", op).Number("x", position.x).Number("y", position.y).End();
-}
-
-void HeadlessRun::Press(glm::vec2 position) {
-    pointer_ = position;
-    TracePointer("press", position);
-    Record({.kind = ScriptInput::Kind::Press, .position = position});
-    refs_->input->PointerDown(0, position);
-}
-
-void HeadlessRun::Move(glm::vec2 position) {
-    pointer_ = position;
-    TracePointer("move", position);
-    Record({.kind = ScriptInput::Kind::Move, .position = position});
-    refs_->input->PointerMove(0, position);
-}
-
-void HeadlessRun::Release() {
-    TracePointer("release", pointer_);
-    Record({.kind = ScriptInput::Kind::Release});
-    refs_->input->PointerUp(0, pointer_);
-}
-
-bool HeadlessRun::Click(std::string_view name) {
-    if (TraceWriter* t = observer_->trace()) t->Begin("input").String("op", "click").String("name", name).End();
-    Record({.kind = ScriptInput::Kind::Click, .name = std::string(name)});
-    // The first button of that name that is up; else the first of that name, which refuses.
-    engine::Button* button = nullptr;
-    for (const auto& object : scene_->objects()) {
-        if (object->destroyed() || object->name() != name) continue;
-        auto* b = object->GetComponent<engine::Button>();
-        if (!b) continue;
-        if (!button || (!button->gameObject().activeInHierarchy() && object->activeInHierarchy())) button = b;
-    }
-    if (!button) {
-        platform::Log::Warning("Headless: no button is named " + std::string(name));
-        return false;
-    }
-    const engine::RectTransform* rect = button->rectTransform();
-    // A one-tap button that had its tap takes no other until it is shown again.
-    const bool spent = button->oneTapPerShowing && button->tapped();
-    if (!button->isActiveAndEnabled() || !button->interactable || spent || !rect) {
-        platform::Log::Warning("Headless: the button " + std::string(name) +
-                               " is not up or not interactable; the tap did nothing");
-        return false;
-    }
-    // A finger's tap on the button's centre, in this frame's input phase: a touch of its own, so
-    // that a pull under way keeps pointer 0.
-    const glm::vec2 at = rect->ScreenCenter();
-    refs_->input->PointerDown(kTapPointer, at);
-    refs_->input->PointerUp(kTapPointer, at);
-    return true;
-}
-
-void HeadlessRun::KeyBack() {
-    if (TraceWriter* t = observer_->trace())
-        t->Begin("input").String("op", "key").String("key", "back").Bool("down", true).End();
-    Record({.kind = ScriptInput::Kind::Key, .name = "back"});
-    refs_->input->KeyDown(engine::Key::Back);
-    gestures_.push_back({.type = Gesture::Type::KeyUp, .start = frame_});
-}
-
-void HeadlessRun::Pull(glm::vec2 drag, float seconds) {
-    const glm::vec3 pouch = refs_->camera->WorldToScreenPoint(refs_->projectile->transform().position());
-    const glm::vec2 press(pouch);
-    Press(press);
-    if (seconds <= 0.0f) {
-        Release();
-        return;
-    }
-    const int steps = std::max(1, static_cast<int>(std::lround(static_cast<double>(seconds) / dt_)));
-    gestures_.push_back({.type = Gesture::Type::Pull, .start = frame_, .press = press, .drag = drag, .steps = steps});
-}
-
-void HeadlessRun::StepGestures() {
-    for (std::size_t i = 0; i < gestures_.size();) {
-        Gesture& g = gestures_[i];
-        const std::uint64_t k = frame_ - g.start;
-        bool done = false;
-        if (g.type == Gesture::Type::KeyUp) {
-            if (TraceWriter* t = observer_->trace())
-                t->Begin("input").String("op", "key").String("key", "back").Bool("down", false).End();
-            refs_->input->KeyUp(engine::Key::Back);
-            done = true;
-        } else if (k <= static_cast<std::uint64_t>(g.steps)) {
-            Move(g.press + g.drag * (static_cast<float>(k) / static_cast<float>(g.steps)));
-        } else {
-            Release();
-            done = true;
-        }
-        if (done)
-            gestures_.erase(gestures_.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
-    }
-}
-
-bool HeadlessRun::FeedScript() {
-    while (nextInput_ < script_.inputs.size() && FrameOfTime(script_.inputs[nextInput_].time, dt_) <= frame_) {
-        const ScriptInput& in = script_.inputs[nextInput_++];
-        switch (in.kind) {
-            case ScriptInput::Kind::Press: Press(in.position); break;
-            case ScriptInput::Kind::Move: Move(in.position); break;
-            case ScriptInput::Kind::Release: Release(); break;
-            case ScriptInput::Kind::Pull: Pull(in.position, in.seconds); break;
-            case ScriptInput::Kind::Click: Click(in.name); break;
-            case ScriptInput::Kind::Key: KeyBack(); break;
-            case ScriptInput::Kind::Quit: return false;
-        }
-    }
-    return true;
-}
 
 bool HeadlessRun::MainPanelUp() const {
     const game::MenuController* menu = refs_->menuController;
@@ -415,7 +265,6 @@ RunResult HeadlessRun::Execute() {
     platform::ManualClock& clock = *platformServices.manualClock();
     const std::int64_t startTicks = clock.NowTicks();
     engine::Session session;
-    session_ = &session;
     // Without --seed, the seed the game would take from the clock at its start, said out loud.
     const std::uint32_t seed =
         options_.seed.value_or(static_cast<std::uint32_t>(static_cast<std::uint64_t>(startTicks) & 0xFFFFFFFFu));
@@ -447,7 +296,6 @@ RunResult HeadlessRun::Execute() {
     if (!sounds) return cannot(soundError);
 
     engine::Scene scene(session);
-    scene_ = &scene;
     session.Run(scene, &platformServices.mainLoop());
     session.DriveClock(&clock, startTicks);
     if (trace_) trace_->SetFrame(0, 0.0);
@@ -457,6 +305,7 @@ RunResult HeadlessRun::Execute() {
         return cannot("cannot load " + failures.front() +
                       (failures.size() > 1 ? " (and " + std::to_string(failures.size() - 1) + " more)" : ""));
 
+    PlayerFeed feed(session, scene, *refs_, *observer_, recordFile_, std::move(script_), dt_);
     std::unique_ptr<Autoplay> bot;
     if (options_.autoplay) {
         AutoplaySettings settings;
@@ -480,9 +329,9 @@ RunResult HeadlessRun::Execute() {
                                    " rounds had ended");
             break;
         }
-        StepGestures();
-        if (!FeedScript()) break;
-        if (bot) bot->BeforeFrame(time, *this);
+        feed.StepGestures(frame_);
+        if (!feed.FeedScript(frame_, time, true)) break;
+        if (bot) bot->BeforeFrame(time, feed);
         session.Frame(options_.dt);
         if (options_.afterFrame) options_.afterFrame(frame_ + 1, scene.time().time);
 
@@ -498,7 +347,7 @@ RunResult HeadlessRun::Execute() {
         if (traceFile_) traceFile_->Flush();
         if (recordFile_) recordFile_->Flush();
     }
-    Record({.kind = ScriptInput::Kind::Quit});
+    feed.RecordQuit();
     if (trace_) trace_->Begin("quit").End();
     session.Quit();
 
