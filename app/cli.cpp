@@ -16,6 +16,8 @@
 #include "app/service_options.h"
 #include "game/foundation/profile_values.h"
 #include "app/sound_tools.h"
+#include "app/window/frame_bench.h"
+#include "app/window/window_game.h"
 #include "platform/files/files.h"
 #include "platform/prefs/prefs_json.h"
 
@@ -27,7 +29,7 @@ constexpr const char* kHelp =
     "Tarvonix — a slingshot target game.\n"
     "\n"
     "usage:\n"
-    "  tarvonix [options]                 play\n"
+    "  tarvonix [options]                 play in a window (its options: tarvonix --help-window)\n"
     "  tarvonix profile [options]         print the player profile as the game loads it (JSON)\n"
     "  tarvonix prefs export [options]    print every stored preference as JSON\n"
     "  tarvonix prefs import FILE [opts]  replace the stored preferences with FILE's (a backup of\n"
@@ -41,7 +43,7 @@ constexpr const char* kHelp =
     "  tarvonix --headless [options]      play with no window (see tarvonix --headless --help)\n"
     "  tarvonix art contact-sheet FILE    every picture on grey with its name (see tarvonix art --help)\n"
     "\n"
-    "options:\n"
+    "options of the tools:\n"
     "  --data-dir DIR   the player's data directory (default $XDG_DATA_HOME/tarvonix)\n"
     "  --lang CODE      language for this run instead of the system's (en, de, ru, es, fr, pt,\n"
     "                   sv, da, nl, cs, pl, tr, it)\n"
@@ -153,13 +155,23 @@ int RunSounds(const std::vector<std::string>& words) {
 
 int RunCommand(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "art") return RunArtTool(argc - 1, argv + 1);
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--headless") return RunHeadless(argc, argv);
+        if (std::string_view(argv[i]) == "--bench") return window::RunBench(argc, argv);
+        if (std::string_view(argv[i]) == "--help-window") {
+            std::fputs(window::kWindowHelp, stdout);
+            std::fputs("\nThe online services:\n", stdout);
+            std::fputs(kServiceOptionsHelp, stdout);
+            return 0;
+        }
+    }
     // Its own arguments ("-o FILE") are not the game's options.
     if (argc >= 2 && std::string_view(argv[1]) == "save-data")
         return RunSaveDataTool(std::vector<std::string>(argv + 2, argv + argc));
     Args args = Parse(argc, argv);
-    if (!args.error.empty()) return Fail(args.error + " (see tarvonix --help)");
+    // Anything but a tool is the game itself, whose options are the window's.
+    const bool tool = args.error.empty() && (args.help || args.version || !args.positional.empty());
+    if (!tool) return window::RunWindow(argc, argv);
     if (args.help) {
         std::fputs(kHelp, stdout);
         std::fputs("\noptions of the game's online services (also with --headless):\n", stdout);
@@ -176,12 +188,7 @@ int RunCommand(int argc, char** argv) {
         if (command == "sounds") return RunSounds(args.positional);
         return Fail("unknown command " + command + " (see tarvonix --help)");
     }
-    std::fputs("The game's window comes in a later version. Meanwhile the game runs headless: watch the\n"
-               "built-in player play three rounds with\n"
-               "  tarvonix --headless --autoplay --rounds 3 --trace trace.jsonl\n"
-               "or see tarvonix --help.\n",
-               stdout);
-    return 0;
+    return Fail("unknown command (see tarvonix --help)");
 }
 
 }  // namespace

@@ -186,23 +186,32 @@ bool ArtCache::Store(std::string_view slot, std::uint64_t key, const AtlasPage& 
 }
 
 bool ArtCache::LoadOrBuild(std::string_view slot, const AtlasBuilder& builder, AtlasPage* page, int threads,
-                           Outcome* outcome) const {
+                           Outcome* outcome, bool logNow) const {
     Outcome local;
     Outcome& o = outcome ? *outcome : local;
+    auto say = [&](bool error, std::string line) {
+        if (!logNow) {
+            o.log.emplace_back(error, std::move(line));
+        } else if (error) {
+            platform::Log::Error(line);
+        } else {
+            platform::Log::Warning(line);
+        }
+    };
     const std::uint64_t key = builder.Key();
     if (Load(slot, key, page)) {
         o.fromCache = true;
         return true;
     }
     if (!builder.Build(page, &o.errors, threads)) {
-        platform::Log::Error("Pictures of " + std::string(slot) + " cannot be packed: " + o.errors.back());
+        say(true, "Pictures of " + std::string(slot) + " cannot be packed: " + o.errors.back());
         return false;
     }
-    for (const std::string& e : o.errors) platform::Log::Warning("Picture " + e + "; showing a placeholder");
+    for (const std::string& e : o.errors) say(false, "Picture " + e + "; showing a placeholder");
     std::string error;
     // Pages with a placeholder are not kept, so a fixed source is picked up next start.
     if (o.errors.empty() && !Store(slot, key, *page, &error))
-        platform::Log::Warning("Picture cache not written (" + error + "); pictures will be rendered again");
+        say(false, "Picture cache not written (" + error + "); pictures will be rendered again");
     return true;
 }
 

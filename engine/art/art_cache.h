@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/art/atlas_builder.h"
@@ -34,12 +35,14 @@ public:
     // Load, or Build and Store. A build's source failures and a failed store are logged as one
     // warning line each (platform log; call on the main loop); the page is usable either way.
     // False only when the pictures do not fit into one page (logged as an error).
+    // With logNow false (a worker thread), the lines are kept in the outcome for the main loop.
     struct Outcome {
         bool fromCache = false;
         std::vector<std::string> errors;
+        std::vector<std::pair<bool, std::string>> log;  // (an error rather than a warning, the line)
     };
     bool LoadOrBuild(std::string_view slot, const AtlasBuilder& builder, AtlasPage* page, int threads = 1,
-                     Outcome* outcome = nullptr) const;
+                     Outcome* outcome = nullptr, bool logNow = true) const;
 
     std::string PathFor(std::string_view slot, std::uint64_t key) const;
 

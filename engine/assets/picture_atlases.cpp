@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "engine/art/svg_rasterizer.h"
+#include "engine/assets/standard_loaders.h"
 #include "platform/files/files.h"
+#include "platform/log/log.h"
 
 namespace engine {
 
@@ -15,7 +17,7 @@ int Scaled(double nominal, double scale) { return std::max(1, static_cast<int>(s
 
 }  // namespace
 
-bool PictureAtlases::BuildAll(double scale, Built& out, std::string* error) const {
+bool PictureAtlases::BuildAll(double scale, Built& out, std::string* error, bool logNow) {
     using Clock = std::chrono::steady_clock;
     for (const PictureGroup& group : groups_) {
         const auto started = Clock::now();
@@ -27,9 +29,14 @@ bool PictureAtlases::BuildAll(double scale, Built& out, std::string* error) cons
                 *error = "The picture " + path + " is missing or unreadable.";
                 return false;
             }
+            // The root's own width and height, read without librsvg (a start reads every source);
+            // librsvg's reading only where the root gives no plain pixels.
             SvgSize nominal;
             std::string why;
-            if (!SvgIntrinsicSize(*svg, &nominal, &why) || nominal.width <= 0.0 || nominal.height <= 0.0) {
+            int w = 0, h = 0;
+            if (ReadSvgSize(*svg, w, h, why)) {
+                nominal = {static_cast<double>(w), static_cast<double>(h)};
+            } else if (!SvgIntrinsicSize(*svg, &nominal, &why) || nominal.width <= 0.0 || nominal.height <= 0.0) {
                 *error = "The picture " + path + " is not a drawable SVG (" + why + ").";
                 return false;
             }
@@ -38,7 +45,9 @@ bool PictureAtlases::BuildAll(double scale, Built& out, std::string* error) cons
         }
         AtlasPage page;
         ArtCache::Outcome outcome;
-        if (!cache_.LoadOrBuild(group.slot, builder, &page, threads_, &outcome)) {
+        const bool built = cache_.LoadOrBuild(group.slot, builder, &page, threads_, &outcome, logNow);
+        for (auto& line : outcome.log) pendingLog_.push_back(std::move(line));
+        if (!built) {
             *error = "The pictures of " + group.slot + " do not fit one page at this window's size.";
             return false;
         }
@@ -61,18 +70,28 @@ bool PictureAtlases::BuildAll(double scale, Built& out, std::string* error) cons
     return true;
 }
 
-bool PictureAtlases::Build(std::span<const PictureGroup> groups, double scale, std::string* error) {
+bool PictureAtlases::Build(std::span<const PictureGroup> groups, double scale, std::string* error, bool logNow) {
     groups_.assign(groups.begin(), groups.end());
     pages_.clear();
     entries_.clear();
     scale_ = 0.0;
-    return Rescale(scale, error);
+    return Rescale(scale, error, logNow);
 }
 
-bool PictureAtlases::Rescale(double scale, std::string* error) {
+void PictureAtlases::FlushLog() {
+    for (const auto& [isError, line] : pendingLog_) {
+        if (isError) platform::Log::Error(line);
+        else platform::Log::Warning(line);
+    }
+    pendingLog_.clear();
+}
+
+bool PictureAtlases::Rescale(double scale, std::string* error) { return Rescale(scale, error, true); }
+
+bool PictureAtlases::Rescale(double scale, std::string* error, bool logNow) {
     if (!std::isfinite(scale) || scale <= 0.0) scale = 1.0;
     Built built;
-    if (!BuildAll(scale, built, error)) return false;
+    if (!BuildAll(scale, built, error, logNow)) return false;
     ++generation_;
     while (pages_.size() < built.pages.size()) pages_.emplace_back();
     for (std::size_t i = 0; i < built.pages.size(); ++i) {

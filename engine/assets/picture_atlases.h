@@ -50,7 +50,9 @@ public:
     // Renders (or reads from the disk cache) every group at its pictures' nominal size × scale.
     // A source that cannot be rendered shows a placeholder (logged by the cache). False, with
     // one sentence in *error, when a source cannot be read or a group does not fit one page.
-    bool Build(std::span<const PictureGroup> groups, double scale, std::string* error);
+    // Any thread when logNow is false: the cache's lines wait for FlushLog on the main loop.
+    bool Build(std::span<const PictureGroup> groups, double scale, std::string* error, bool logNow = true);
+    void FlushLog();
     // The same groups at another scale: the pages keep their addresses and their versions move
     // on; the asset cache's pictures follow through Reload (RescalePictures does both). On
     // failure the pages stay as they were.
@@ -94,7 +96,8 @@ private:
         std::vector<Entry> entries;
         std::vector<PicturePageReport> reports;
     };
-    bool BuildAll(double scale, Built& out, std::string* error) const;
+    bool BuildAll(double scale, Built& out, std::string* error, bool logNow);
+    bool Rescale(double scale, std::string* error, bool logNow);
 
     const platform::Resources& resources_;
     ArtCache cache_;
@@ -105,6 +108,7 @@ private:
     std::vector<Entry> entries_;  // sorted by path
     std::vector<PicturePageReport> reports_;
     std::uint32_t generation_ = 0;
+    std::vector<std::pair<bool, std::string>> pendingLog_;
 };
 
 }  // namespace engine

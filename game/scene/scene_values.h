@@ -112,6 +112,11 @@ inline constexpr float POPUP_OUTLINE = 5.0f;   // in the pop-up's font size unit
 // carry their own 9-slice frames in art/ui/kit.json).
 inline constexpr glm::vec2 CANVAS_REFERENCE{1080.0f, 1920.0f};
 
+// The picture keeps a phone's portrait shape in any window: it fills windows from 9:21 to 3:4
+// and stands in the middle of wider (or taller) ones, so targets still enter from outside it.
+inline constexpr float PICTURE_MIN_ASPECT = 9.0f / 21.0f;
+inline constexpr float PICTURE_MAX_ASPECT = 3.0f / 4.0f;
+
 // Sound: sources on the sound object.
 inline constexpr int SOUND_SOURCES = 8;
 

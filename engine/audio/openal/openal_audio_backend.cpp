@@ -33,9 +33,11 @@ constexpr auto FADE = std::chrono::milliseconds(50);
 // Sources made at start for voices and fades, so that play never makes one.
 constexpr int SPARE_SOURCES = 16;
 
+// Rounds half away from zero, as lround does, without a library call per sample: a start
+// converts a minute of sound.
 std::int16_t ToPcm16(float sample) {
-    const float clamped = std::clamp(sample, -1.0f, 1.0f);
-    return static_cast<std::int16_t>(std::lround(clamped * 32767.0f));
+    const float scaled = std::clamp(sample, -1.0f, 1.0f) * 32767.0f;
+    return static_cast<std::int16_t>(scaled >= 0.0f ? static_cast<int>(scaled + 0.5f) : static_cast<int>(scaled - 0.5f));
 }
 
 }  // namespace

@@ -109,8 +109,11 @@ EventTranslator::Result EventTranslator::Translate(const SDL_Event& event, Windo
                 case SDL_WINDOWEVENT_HIDDEN: return Visibility(false, out);
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_EXPOSED: return Visibility(true, out);
+                case SDL_WINDOWEVENT_MAXIMIZED: return Visibility(true, out);
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (!visible_) return Visibility(true, out);
+                    out = {.kind = Kind::Exposed};
+                    return Result::Event;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: return Result::SizeChanged;
                 case SDL_WINDOWEVENT_MOVED: return Result::Moved;
                 default: return Result::None;

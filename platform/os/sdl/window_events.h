@@ -22,6 +22,7 @@ struct WindowEvent {
         FocusGained,
         Minimized,       // minimized or hidden: nothing of the window can be seen
         Restored,        // visible again
+        Exposed,         // the window must be drawn again (it was covered, or its picture lost)
         Resized,         // the drawable is now size pixels
     };
     Kind kind = Kind::PointerMove;

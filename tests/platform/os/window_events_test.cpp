@@ -188,9 +188,9 @@ TEST(WindowEventsTest, WindowEventsArePlainAndVisibilityChangesOnce) {
          << Window(SDL_WINDOWEVENT_MINIMIZED) << Window(SDL_WINDOWEVENT_HIDDEN) << Window(SDL_WINDOWEVENT_RESTORED)
          << Window(SDL_WINDOWEVENT_SHOWN) << Window(SDL_WINDOWEVENT_FOCUS_GAINED) << Window(SDL_WINDOWEVENT_CLOSE)
          << quit << Window(SDL_WINDOWEVENT_SIZE_CHANGED) << Window(SDL_WINDOWEVENT_MOVED);
-    EXPECT_EQ(feed.kinds(), (std::vector<Kind>{Kind::FocusLost, Kind::Minimized, Kind::Restored, Kind::FocusGained,
-                                               Kind::CloseRequested}))
-        << "showing a shown window says nothing; one close per close";
+    EXPECT_EQ(feed.kinds(), (std::vector<Kind>{Kind::Exposed, Kind::FocusLost, Kind::Minimized, Kind::Restored,
+                                               Kind::FocusGained, Kind::CloseRequested}))
+        << "showing a shown window says nothing, exposing it asks for a drawing; one close per close";
     EXPECT_EQ(feed.actions, (std::vector<Result>{Result::SizeChanged, Result::Moved}));
     Feed hidden;
     hidden << Window(SDL_WINDOWEVENT_HIDDEN);
