@@ -8,6 +8,10 @@
 #include <tuple>
 
 #include "app/app_platform.h"
+#include "app/png_file.h"
+#include "app/window/drawing_setup.h"
+#include "engine/render/gl/gl_render_device.h"
+#include "engine/render/renderer.h"
 #include "app/headless/autoplay.h"
 #include "app/headless/output_file.h"
 #include "app/headless/player_feed.h"
@@ -56,6 +60,8 @@ const char* const kHeadlessHelp =
     "  --trace FILE      write what happens, one JSON object per line (docs/trace.md)\n"
     "  --record FILE     write the seed, frame time, size and every input as a script\n"
     "  --replay FILE     play a record back: its seed, frame time, size and inputs\n"
+    "  --screenshot FILE write a PNG of the screen, drawn offscreen with OpenGL, at --at S seconds\n"
+    "  --at S            (default: the run's last frame)\n"
     "\n"
     "Prints one JSON summary line at the end. Exit code 0, or 1 when the game logged an error\n"
     "line, or 2 when the options, the script or a file were not usable, or when the trace or the\n"
@@ -110,7 +116,8 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
         }
         const bool known = arg == "--data-dir" || arg == "--lang" || arg == "--seed" || arg == "--size" ||
                            arg == "--dt" || arg == "--script" || arg == "--skill" || arg == "--rounds" ||
-                           arg == "--seconds" || arg == "--trace" || arg == "--record" || arg == "--replay";
+                           arg == "--seconds" || arg == "--trace" || arg == "--record" || arg == "--replay" ||
+                           arg == "--screenshot" || arg == "--at";
         if (!known) return fail("unknown option " + arg);
         if (!value(v)) return fail(arg + " needs a value");
         if (arg == "--data-dir") {
@@ -151,8 +158,16 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
             o.recordPath = v;
         } else if (arg == "--replay") {
             o.replayPath = v;
+        } else if (arg == "--screenshot") {
+            if (v.empty()) return fail("--screenshot needs a file name");
+            o.screenshotPath = v;
+        } else if (arg == "--at") {
+            double at = 0.0;
+            if (std::string problem = ReadRunSeconds(v, at); !problem.empty()) return fail("--at " + problem);
+            o.screenshotAt = at;
         }
     }
+    if (o.screenshotAt && o.screenshotPath.empty()) return fail("--at is the screenshot's moment; add --screenshot FILE.png");
     if (skillGiven && !o.autoplay) return fail("--skill is the autoplay's; add --autoplay");
     if (!o.replayPath.empty()) {
         if (!o.scriptPath.empty() || o.autoplay)
@@ -189,7 +204,23 @@ private:
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<RunObserver> observer_;
     const game::GameSceneRefs* refs_ = nullptr;
+    // For --screenshot: the assets' resources outlive the pictures made from them.
+    std::unique_ptr<platform::Resources> drawingResources_;
+    std::unique_ptr<window::OffscreenDrawing> drawing_;
+    bool Screenshot(RunResult& result);
 };
+
+bool HeadlessRun::Screenshot(RunResult& result) {
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    std::string error = "the frame could not be read";
+    if (refs_->renderer->ReadPixelsRGB(rgb, w, h, engine::Capture::Output) &&
+        WritePng(options_.screenshotPath, rgb, w, h, &error))
+        return true;
+    result.exitCode = 2;
+    result.error = "cannot write the screenshot " + options_.screenshotPath + " (" + error + ")";
+    return false;
+}
 
 bool HeadlessRun::MainPanelUp() const {
     const game::MenuController* menu = refs_->menuController;
@@ -228,6 +259,15 @@ RunResult HeadlessRun::Execute() {
         return result;
     };
     dt_ = static_cast<double>(options_.dt);
+    // Opened before the run's log: the window's own lines are not the game's, and a run with a
+    // picture traces what the same run without one does.
+    if (!options_.screenshotPath.empty()) {
+        drawingResources_ = std::make_unique<platform::Resources>(AssetsDir());
+        drawing_ = std::make_unique<window::OffscreenDrawing>();
+        std::string why;
+        if (!window::OpenOffscreenDrawing(options_.size, *drawingResources_, drawing_.get(), &why))
+            return cannot("cannot draw the screenshot: " + why);
+    }
 
     std::string why;
     if (!options_.tracePath.empty()) {
@@ -299,8 +339,20 @@ RunResult HeadlessRun::Execute() {
     session.Run(scene, &platformServices.mainLoop());
     session.DriveClock(&clock, startTicks);
     if (trace_) trace_->SetFrame(0, 0.0);
-    game::GameScene gameScene(scene, {.sounds = sounds.get()});
+    game::GameSceneOptions sceneOptions{.sounds = sounds.get()};
+    if (drawing_) {
+        sceneOptions.renderDevice = drawing_->device.get();
+        sceneOptions.assets = drawing_->pictures.assets.get();
+        sceneOptions.fonts = &drawing_->fonts;
+    }
+    game::GameScene gameScene(scene, sceneOptions);
     refs_ = &gameScene.refs();
+    if (drawing_) {
+        drawing_->pictures.art->FlushLog();
+        window::UploadPictures(drawing_->pictures, *refs_->renderer);
+        refs_->renderer->drawOnlyForCapture = true;
+    }
+    bool shotTaken = false;
     if (const std::vector<std::string> failures = gameScene.assetFailures(); !failures.empty())
         return cannot("cannot load " + failures.front() +
                       (failures.size() > 1 ? " (and " + std::to_string(failures.size() - 1) + " more)" : ""));
@@ -334,6 +386,10 @@ RunResult HeadlessRun::Execute() {
         if (bot) bot->BeforeFrame(time, feed);
         session.Frame(options_.dt);
         if (options_.afterFrame) options_.afterFrame(frame_ + 1, scene.time().time);
+        if (drawing_ && !shotTaken && options_.screenshotAt && FrameOfTime(*options_.screenshotAt, dt_) <= frame_) {
+            shotTaken = true;
+            if (!Screenshot(result)) return result;
+        }
 
         const bool panelUp = MainPanelUp();
         if (panelUp && !panelWasUp && observer_->stats().roundsEndedUnseen > 0) {
@@ -347,6 +403,7 @@ RunResult HeadlessRun::Execute() {
         if (traceFile_) traceFile_->Flush();
         if (recordFile_) recordFile_->Flush();
     }
+    if (drawing_ && !shotTaken && !Screenshot(result)) return result;
     feed.RecordQuit();
     if (trace_) trace_->Begin("quit").End();
     session.Quit();

@@ -31,6 +31,10 @@ struct HeadlessOptions {
     std::optional<double> seconds;
     // A run that --rounds alone ends stops here at the latest, in case the rounds never end.
     double secondsLimit = 3600.0;
+    // A PNG of the screen, drawn by the GL device offscreen, after the first frame whose time
+    // reaches screenshotAt (none: the run's last frame).
+    std::string screenshotPath;
+    std::optional<double> screenshotAt;
     // Called after every frame with the frame count and game seconds since launch (benchmarks).
     std::function<void(std::uint64_t frame, double seconds)> afterFrame;
 };

@@ -9,6 +9,8 @@
 #include "app/picture_groups.h"
 #include "engine/art/art_cache.h"
 #include "engine/assets/standard_loaders.h"
+#include "engine/render/gl/gl_render_device.h"
+#include "platform/os/sdl/sdl_window.h"
 #include "engine/render/renderer.h"
 #include "platform/files/files.h"
 
@@ -61,6 +63,30 @@ bool RescalePictures(Pictures& pictures, engine::Renderer& renderer, int picture
     if (!pictures.art->RescalePictures(*pictures.assets, scale, engine::RasterizingTextureLoader(scale), error))
         return false;
     UploadPictures(pictures, renderer);
+    return true;
+}
+
+OffscreenDrawing::OffscreenDrawing() = default;
+
+OffscreenDrawing::~OffscreenDrawing() {
+    // The device's objects go while the window's context is current.
+    device.reset();
+    window.reset();
+}
+
+bool OpenOffscreenDrawing(glm::ivec2 size, const platform::Resources& resources, OffscreenDrawing* out,
+                          std::string* error) {
+    platform::WindowOpenResult opened = platform::SdlWindow::Open({.size = size, .offscreen = true, .vsync = false});
+    if (!opened.window) {
+        *error = opened.message;
+        return false;
+    }
+    out->window = std::move(opened.window);
+    out->device = engine::GlRenderDevice::Create(out->window->drawableSize(), error);
+    if (!out->device) return false;
+    if (!LoadUiFonts(&out->fonts, error)) return false;
+    if (!OpenPictures(resources, "-", size.y, &out->pictures, error)) return false;
+    out->pictures.art->FlushLog();
     return true;
 }
 

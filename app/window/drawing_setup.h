@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/assets/asset_cache.h"
 #include "engine/assets/picture_atlases.h"
 #include "engine/text/ui_fonts.h"
@@ -16,6 +18,13 @@ class Renderer;
 
 namespace platform {
 class Resources;
+}
+
+namespace platform {
+class SdlWindow;
+}
+namespace engine {
+class GlRenderDevice;
 }
 
 namespace app::window {
@@ -42,5 +51,19 @@ bool OpenPictures(const platform::Resources& resources, const std::string& artCa
 void UploadPictures(Pictures& pictures, engine::Renderer& renderer);
 // Drawn again for a new height when it differs enough from the one drawn; true when they were.
 bool RescalePictures(Pictures& pictures, engine::Renderer& renderer, int pictureHeight, std::string* error);
+
+// A picture drawn with no display (the headless game's screenshots): SDL's offscreen driver at
+// the run's size, the GL device on it, the faces and the pictures.
+struct OffscreenDrawing {
+    OffscreenDrawing();
+    ~OffscreenDrawing();
+    std::unique_ptr<platform::SdlWindow> window;  // before the device: it outlives it
+    std::unique_ptr<engine::GlRenderDevice> device;
+    engine::UiFonts fonts;
+    Pictures pictures;
+};
+// Main loop only. False with one sentence.
+bool OpenOffscreenDrawing(glm::ivec2 size, const platform::Resources& resources, OffscreenDrawing* out,
+                          std::string* error);
 
 }  // namespace app::window

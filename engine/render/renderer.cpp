@@ -727,6 +727,10 @@ void Renderer::Render(Scene& scene) {
     UploadAtlas();
 
     frameDrawn_ = false;
+    if (drawOnlyForCapture) {
+        ReclaimTemporaries();
+        return;
+    }
     if (skipUnchangedFrames) {
         // The whole picture as one number: the same number, the same picture on the screen.
         std::uint64_t chainKey = 0;
@@ -822,7 +826,7 @@ bool Renderer::ReadPixelsRGB(std::vector<std::uint8_t>& out, int& width, int& he
     }
     // A frame left undrawn because it showed nothing new: the screen's back buffer holds no
     // picture after the last present, so the frame is drawn now.
-    if (skipUnchangedFrames && !frameDrawn_ && stats_.frames > 0) SubmitFrame();
+    if (!frameDrawn_ && stats_.frames > 0) SubmitFrame();
     if (!device_->ReadScreenRGB(corner.x, corner.y, width, height, out.data())) return false;
     // The device gives the bottom row first; the picture is kept upright.
     for (int y = 0; y < height / 2; ++y) {

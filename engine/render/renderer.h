@@ -88,6 +88,9 @@ public:
     // geometry, pictures, glyphs, effects and place) is not drawn at all, and frameDrawn() tells
     // the app not to present it, so an idle menu costs next to nothing. Off headless.
     bool skipUnchangedFrames = false;
+    // Headless pictures: no frame reaches the device but for a capture, which draws the frame
+    // built last.
+    bool drawOnlyForCapture = false;
     bool frameDrawn() const { return frameDrawn_; }
     // The next frame is drawn whatever it shows (the window lost what it showed).
     void Invalidate() { invalidated_ = true; }
