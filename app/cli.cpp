@@ -170,8 +170,10 @@ int RunCommand(int argc, char** argv) {
         return RunSaveDataTool(std::vector<std::string>(argv + 2, argv + argc));
     Args args = Parse(argc, argv);
     // Anything but a tool is the game itself, whose options are the window's.
-    const bool tool = args.error.empty() && (args.help || args.version || !args.positional.empty());
+    // A tool is named by its word; its option errors are its own.
+    const bool tool = !args.positional.empty() || (args.error.empty() && (args.help || args.version));
     if (!tool) return window::RunWindow(argc, argv);
+    if (!args.error.empty()) return Fail(args.error + " (see tarvonix --help)");
     if (args.help) {
         std::fputs(kHelp, stdout);
         std::fputs("\noptions of the game's online services (also with --headless):\n", stdout);
