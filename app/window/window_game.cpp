@@ -622,6 +622,7 @@ int WindowGame::Finish() {
 platform::SdlWindow& WindowGame::window() { return *p_->window; }
 engine::GlRenderDevice& WindowGame::device() { return *p_->device; }
 engine::Session& WindowGame::session() { return *p_->session; }
+engine::Scene& WindowGame::scene() { return *p_->scene; }
 const game::GameSceneRefs& WindowGame::refs() const { return p_->gameScene->refs(); }
 const headless::RunStats& WindowGame::stats() const { return p_->observer->stats(); }
 std::uint64_t WindowGame::framesPresented() const { return p_->presented; }

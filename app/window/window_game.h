@@ -18,6 +18,7 @@
 
 namespace engine {
 class GlRenderDevice;
+class Scene;
 class Session;
 }  // namespace engine
 
@@ -101,6 +102,7 @@ public:
     platform::SdlWindow& window();
     engine::GlRenderDevice& device();
     engine::Session& session();
+    engine::Scene& scene();
     const game::GameSceneRefs& refs() const;
     const headless::RunStats& stats() const;
     std::uint64_t framesPresented() const;
