@@ -148,9 +148,15 @@ protected:
             return {rgb[i], rgb[i + 1], rgb[i + 2]};
         }
     };
+    // One more frame, built and drawn only for the read (once presented, a back buffer holds no
+    // picture): what a screenshot of it shows.
     Picture Capture() {
         Picture p;
-        EXPECT_TRUE(refs().renderer->ReadPixelsRGB(p.rgb, p.width, p.height, engine::Capture::Output));
+        engine::Renderer& renderer = *refs().renderer;
+        renderer.drawOnlyForCapture = true;
+        EXPECT_TRUE(game_->Step());
+        EXPECT_TRUE(renderer.ReadPixelsRGB(p.rgb, p.width, p.height, engine::Capture::Output));
+        renderer.drawOnlyForCapture = false;
         return p;
     }
 
@@ -241,7 +247,6 @@ TEST_F(WindowGameTest, APullWithTheMouseHitsTheTutorialTargetAndItsPopUpIsDrawnT
     for (int i = 0; i < 8; ++i) {
         const Picture after = Capture();
         shownAfter = std::max(shownAfter, countNear(after, colour));
-        Steps(1);
     }
     EXPECT_LT(shownBefore, 20) << "the field has no such colour near the target";
     EXPECT_GT(shownAfter, 100) << "the pop-up's colour " << colour.r << ", " << colour.g << ", " << colour.b
