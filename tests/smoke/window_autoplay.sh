@@ -13,8 +13,14 @@ read -r -t 60 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$display" ALSOFT_DRIVERS=null
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # --seconds counts the game's time: a slow machine plays longer, never less.
-"$bin" --autoplay --seconds 20 --size 540x960 --seed 3 --data-dir "$work/data" \
-  --connectivity-url http://127.0.0.1:9/ --screenshot "$work/shot.png" --trace "$work/trace.jsonl"
+# A run that has not ended long after is stopped and shows where it stood.
+if ! timeout -s INT 200 "$bin" --autoplay --seconds 20 --size 540x960 --seed 3 --data-dir "$work/data" \
+  --connectivity-url http://127.0.0.1:9/ --screenshot "$work/shot.png" --trace "$work/trace.jsonl"; then
+  echo "the run failed or did not end; the trace's last lines and the log:"
+  tail -5 "$work/trace.jsonl" 2>/dev/null || true
+  cat "$work/data/tarvonix.log" 2>/dev/null || true
+  exit 1
+fi
 file "$work/shot.png" | grep -q 'PNG image data, 540 x 960' || { echo "not a 540 x 960 PNG:"; file "$work/shot.png"; exit 1; }
 if grep -q '^\[error\]' "$work/data/tarvonix.log"; then
   echo "the run logged an error:"; grep '^\[error\]' "$work/data/tarvonix.log" | head -5; exit 1

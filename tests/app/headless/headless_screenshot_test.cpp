@@ -48,6 +48,7 @@ std::size_t DistinctColours(std::vector<std::uint32_t> p) {
 }
 
 TEST(HeadlessScreenshotTest, APictureAtItsMomentAndTheSameRunOtherwise) {
+    test_support::KeepGlDriverLoaded();  // the runs' windows load and drop it
     TempDir dir;
     auto options = [&](const std::string& name) {
         HeadlessOptions o;
@@ -86,6 +87,7 @@ TEST(HeadlessScreenshotTest, APictureAtItsMomentAndTheSameRunOtherwise) {
 }
 
 TEST(HeadlessScreenshotTest, AFileThatCannotBeWrittenIsExitCodeTwo) {
+    test_support::KeepGlDriverLoaded();
     TempDir dir;
     HeadlessOptions o;
     o.dataDir = dir.path() + "/data";
