@@ -10,7 +10,8 @@ Xvfb -displayfd 3 -screen 0 1280x2048x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 read -r -t 60 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$display" ALSOFT_DRIVERS=null
+# The window's remembered place and the picture cache stay in the test's folder.
+export DISPLAY=":$display" ALSOFT_DRIVERS=null XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # --seconds counts the game's time: a slow machine plays longer, never less.
 # A run that has not ended long after is stopped and shows where it stood.
