@@ -261,8 +261,14 @@ void WindowGame::Parts::Handle(const platform::WindowEvent& e) {
         case Kind::CloseRequested: ended = true; break;
         case Kind::FocusLost: PauseRound("the window lost the focus"); break;
         case Kind::FocusGained: break;
-        case Kind::Minimized: PauseRound("the window was minimized"); break;
+        case Kind::Minimized:
+            platform::Log::Info("Window: hidden; no frames until it is shown again");
+            PauseRound("the window was minimized");
+            break;
         case Kind::Restored:
+            platform::Log::Info("Window: shown again");
+            renderer().Invalidate();
+            break;
         case Kind::Exposed: renderer().Invalidate(); break;
         case Kind::Resized:
             device->SetScreenSize(e.size);

@@ -228,11 +228,21 @@ bool SdlWindow::WaitEvent(WindowEvent& out, int timeoutMs) {
     const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         const Uint64 now = SDL_GetTicks64();
-        if (now >= deadline) return false;
+        if (now >= deadline) return ShownWithoutEvent(out);
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now))) return false;
+        if (!SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now))) return ShownWithoutEvent(out);
         if (Handle(event, out)) return true;
     }
+}
+
+// A hidden window waits on events to be shown again; when the display never sends the one that
+// says so (a window manager that maps it silently, a hide and show in one go), the window's own
+// flags are the truth, or the game would wait for good.
+bool SdlWindow::ShownWithoutEvent(WindowEvent& out) {
+    if (translator_.visible()) return false;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    const bool shown = (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+    return shown && translator_.SyncVisibility(true, out) == EventTranslator::Result::Event;
 }
 
 void SdlWindow::Present() { SDL_GL_SwapWindow(window_); }

@@ -113,6 +113,7 @@ private:
     void ReadSizes();
     void RememberWindowedPlace();
     bool Handle(const SDL_Event& event, WindowEvent& out);
+    bool ShownWithoutEvent(WindowEvent& out);
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;

@@ -53,6 +53,8 @@ public:
     Result Translate(const SDL_Event& event, WindowEvent& out);
 
     bool visible() const { return visible_; }
+    // What the window's own flags say, for when no event told us (see SdlWindow::WaitEvent).
+    Result SyncVisibility(bool visible, WindowEvent& out) { return Visibility(visible, out); }
     bool pointerDown() const { return owner_ != Owner::None; }
 
 private:

@@ -87,6 +87,33 @@ TEST(SdlWindowTest, SdlEventsArriveTranslated) {
     EXPECT_EQ(woken.kind, WindowEvent::Kind::FocusLost);
 }
 
+// A "hidden" that no "shown" follows must not leave the game waiting for good: once the wait
+// runs out, the window's own flags say it can be seen.
+TEST(SdlWindowTest, AHiddenWindowThatIsShownWithoutSayingSoComesBack) {
+    WindowOpenResult opened = OpenOffscreen({90, 160});
+    OPEN_OR_SKIP(opened);
+    SdlWindow& window = *opened.window;
+    WindowEvent drained;
+    while (window.PollEvent(drained)) {
+    }
+    SDL_Event hidden{};
+    hidden.type = SDL_WINDOWEVENT;
+    hidden.window.windowID = window.windowId();
+    hidden.window.event = SDL_WINDOWEVENT_HIDDEN;
+    ASSERT_EQ(SDL_PushEvent(&hidden), 1);
+    WindowEvent event;
+    ASSERT_TRUE(window.PollEvent(event));
+    EXPECT_EQ(event.kind, WindowEvent::Kind::Minimized);
+    EXPECT_FALSE(window.visible());
+    ASSERT_EQ(SDL_GetWindowFlags(SDL_GetWindowFromID(window.windowId())) & SDL_WINDOW_HIDDEN, 0u);
+
+    EXPECT_FALSE(window.PollEvent(event)) << "polling alone trusts the events";
+    ASSERT_TRUE(window.WaitEvent(event, 20));
+    EXPECT_EQ(event.kind, WindowEvent::Kind::Restored);
+    EXPECT_TRUE(window.visible());
+    EXPECT_FALSE(window.WaitEvent(event, 20)) << "a window that is seen waits as before";
+}
+
 TEST(SdlWindowTest, ClosingKeepsThePlaceAndTheNextOpenUsesIt) {
     TempDir dir;
     const std::string path = dir.File("tarvonix/window.state");
