@@ -192,6 +192,8 @@ void AppPlatform::OpenOnlineServices(const AppOptions& options, const platform::
     services_.interstitialAdUnitId = o.adUnitId;
     services_.videoAdsGameId = o.videoGameId;
     services_.connectivityCheckUrl = o.connectivityUrl;
+    services_.privacyUrl = o.privacyUrl;
+    services_.storeUrl = o.storeUrl;
 }
 
 void AppPlatform::SetServiceObserver(platform::ServiceObserver* observer) {

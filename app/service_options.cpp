@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/os/url_opener.h"
+
 namespace app {
 
 const char* const kServiceOptionsHelp =
@@ -17,7 +19,10 @@ const char* const kServiceOptionsHelp =
     "                    network unless this is given)\n"
     "  --ad-unit ID      the interstitial ad unit (default the game's own)\n"
     "  --video-game-id ID\n"
-    "                    the rewarded videos' game id (default the game's own)\n";
+    "                    the rewarded videos' game id (default the game's own)\n"
+    "  --privacy-url URL the privacy policy's page (https; default the game's own)\n"
+    "  --store-url URL   the game's page in the app store, opened by the rate question (https;\n"
+    "                    default the game's own)\n";
 
 namespace {
 
@@ -64,6 +69,19 @@ bool IsUsableConnectivityUrl(std::string_view url, std::string* why) {
     return fail("plain http is only for this machine (localhost, 127.x.x.x, [::1]); use https");
 }
 
+bool IsUsablePageUrl(std::string_view url, std::string* why) {
+    auto fail = [&](std::string message) {
+        if (why) *why = std::move(message);
+        return false;
+    };
+    if (!platform::IsWebPageUrl(url)) return fail("it is not a web address such as https://example.com/page");
+    if (Lower(url.substr(0, 8)) != "https://") return fail("a page for the player's browser must be https");
+    std::string_view host = url.substr(8);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (host.find('@') != std::string_view::npos) return fail("it carries a user name or password");
+    return true;
+}
+
 bool ParseServiceOption(const std::vector<std::string>& args, std::size_t& i, ServiceOptions& options,
                         std::string& error) {
     const std::string& arg = args[i];
@@ -72,7 +90,7 @@ bool ParseServiceOption(const std::vector<std::string>& args, std::size_t& i, Se
         return true;
     }
     const bool known = arg == "--cloud-dir" || arg == "--connectivity-url" || arg == "--ad-unit" ||
-                       arg == "--video-game-id";
+                       arg == "--video-game-id" || arg == "--privacy-url" || arg == "--store-url";
     if (!known) return false;
     if (i + 1 >= args.size()) {
         error = arg + " needs a value";
@@ -92,6 +110,13 @@ bool ParseServiceOption(const std::vector<std::string>& args, std::size_t& i, Se
             return true;
         }
         options.connectivityUrl = value;
+    } else if (arg == "--privacy-url" || arg == "--store-url") {
+        std::string why;
+        if (!IsUsablePageUrl(value, &why)) {
+            error = arg + " cannot be " + value + ": " + why;
+            return true;
+        }
+        (arg == "--privacy-url" ? options.privacyUrl : options.storeUrl) = value;
     } else if (arg == "--ad-unit") {
         options.adUnitId = value;
     } else {

@@ -1,6 +1,6 @@
 // The online services' settings on the command line, shared by the window game and the
-// headless game: sign-in off, the saved games' cloud folder, the connectivity check's address
-// and the ad services' ids.
+// headless game: sign-in off, the saved games' cloud folder, the connectivity check's address,
+// the ad services' ids and the pages the game opens in the browser.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,8 @@ struct ServiceOptions {
     std::string connectivityUrl;  // --connectivity-url: empty: the game's own (a headless run has no network)
     std::string adUnitId;         // --ad-unit: the interstitial ad unit; empty: the game's own
     std::string videoGameId;      // --video-game-id: the rewarded videos' game id; empty: the game's own
+    std::string privacyUrl;       // --privacy-url: the privacy policy's page; empty: the game's own
+    std::string storeUrl;         // --store-url: the game's store page; empty: the game's own
 };
 
 // When args[i] is one of these options, reads it and its value into `options`, leaves i on its
@@ -27,6 +29,9 @@ bool ParseServiceOption(const std::vector<std::string>& args, std::size_t& i, Se
 // Whether the connectivity check may use this address: https anywhere, or plain http to this
 // machine only (a test's server); `why` says why not.
 bool IsUsableConnectivityUrl(std::string_view url, std::string* why);
+
+// Whether a page the player's browser is given may be this address: https only.
+bool IsUsablePageUrl(std::string_view url, std::string* why);
 
 // The options' lines of a --help text.
 extern const char* const kServiceOptionsHelp;

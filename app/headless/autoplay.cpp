@@ -235,6 +235,20 @@ void Autoplay::BeforeFrame(double time, InputFeed& feed) {
             panelSince_ = time;
             clickedThisShowing_ = false;
         }
+        // The consent question first, as a player must: no personalised ads. The panel is looked
+        // at afresh once its window has gone.
+        if (Up(menu.consentWindow)) {
+            if (consentSince_ < 0.0) consentSince_ = time;
+            if (!feed.Busy() && time - consentSince_ >= settings_.menuPause &&
+                (!answeredConsent_ || time - lastClick_ >= settings_.reclickAfter)) {
+                feed.Click("DisagreeButton");
+                answeredConsent_ = true;
+                lastClick_ = time;
+            }
+            panelSince_ = time;
+            return;
+        }
+        consentSince_ = -1.0;
         const bool firstTry = !clickedThisShowing_ && time - panelSince_ >= settings_.menuPause;
         const bool retry = clickedThisShowing_ && time - lastClick_ >= settings_.reclickAfter;
         if ((firstTry || retry) && !feed.Busy()) {

@@ -107,6 +107,8 @@ private:
     double panelSince_ = -1.0;
     double lastClick_ = -1.0;
     bool clickedThisShowing_ = false;
+    bool answeredConsent_ = false;
+    double consentSince_ = -1.0;
     double lastStoneSeen_ = -1.0;
     int pulls_ = 0;
     int clicks_ = 0;

@@ -37,6 +37,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
 #include "platform/log/log.h"
+#include "platform/os/url_opener.h"
 #include "platform/prefs/pref_store.h"
 
 namespace app::headless {
@@ -181,6 +182,14 @@ OptionsResult ParseHeadlessOptions(const std::vector<std::string>& args) {
 
 namespace {
 
+class HeadlessBrowser final : public platform::UrlOpener {
+public:
+    bool OpenUrl(std::string_view url) override {
+        platform::Log::Info("Headless: the browser would open " + std::string(url));
+        return true;
+    }
+};
+
 // The run: the platform, the scene, the observers, and the feed of inputs.
 class HeadlessRun {
 public:
@@ -302,6 +311,9 @@ RunResult HeadlessRun::Execute() {
     observer_->SetCloudDir(platformServices.cloudDir());
     platformServices.SetServiceObserver(observer_.get());
     platformServices.Install();
+    // No browser here: a page the game opens is a line of the log (and of the trace).
+    HeadlessBrowser browser;
+    platformServices.services().urlOpener = &browser;
     platform::ManualClock& clock = *platformServices.manualClock();
     const std::int64_t startTicks = clock.NowTicks();
     engine::Session session;

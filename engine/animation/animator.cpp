@@ -227,11 +227,17 @@ void Animator::BindDrawable(Binding& b, const AnimationClip& clip) {
     GameObject& o = b.transform->gameObject();
     glm::vec4* color = nullptr;
     const Sprite** sprite = nullptr;
-    if (auto* r = o.GetComponent<SpriteRenderer>()) {
+    if (auto* group = o.GetComponent<CanvasGroup>()) {
+        // A group fades (or tints) everything below it; a picture track still drives its image.
+        color = &group->color;
+        if (auto* image = o.GetComponent<Image>()) sprite = &image->sprite;
+    } else if (auto* r = o.GetComponent<SpriteRenderer>()) {
         color = &r->color;
         sprite = &r->sprite;
     } else if (auto* image = o.GetComponent<Image>()) {
-        color = &image->color;
+        // A label on its own plate (the score on its pill): the colour is the label's.
+        auto* text = o.GetComponent<Text>();
+        color = text ? &text->color : &image->color;
         sprite = &image->sprite;
     } else if (auto* text = o.GetComponent<Text>()) {
         color = &text->color;

@@ -18,6 +18,7 @@ class GamesService;
 class InterstitialAds;
 class RewardedVideo;
 class HttpClient;
+class UrlOpener;
 }  // namespace platform
 
 namespace engine {
@@ -35,10 +36,13 @@ struct PlatformServices {
     platform::InterstitialAds* interstitialAds = nullptr;
     platform::RewardedVideo* rewardedVideo = nullptr;
     platform::HttpClient* http = nullptr;
+    platform::UrlOpener* urlOpener = nullptr;  // the browser; null: pages cannot be opened
     // The online services' configuration from the app's settings; empty: the game's default.
     std::string interstitialAdUnitId;
     std::string videoAdsGameId;
     std::string connectivityCheckUrl;
+    std::string privacyUrl;  // the privacy policy's page
+    std::string storeUrl;    // the game's page in the app store
     std::string dataDir;
     std::string systemLanguage = "en";  // two-letter code of the user's locale
     std::optional<std::uint32_t> seed;  // the random generator's seed instead of the clock (--seed)

@@ -16,9 +16,12 @@
 namespace engine {
 
 enum class Key : std::uint8_t {
-    Back,  // the phone's back key; Escape on a desktop
+    Back,           // the phone's back key; Escape on a desktop
+    Submit,         // Enter: the focused button, or the default one
+    FocusNext,      // Tab: the next button takes the focus
+    FocusPrevious,  // Shift+Tab
 };
-inline constexpr std::size_t KEY_COUNT = 1;
+inline constexpr std::size_t KEY_COUNT = 4;
 
 // One event as the app fed it. Positions are screen pixels from the bottom-left corner (the
 // camera's screen space; the app flips a window's top-left y).

@@ -275,8 +275,9 @@ void Renderer::UploadAtlas() {
     }
 }
 
-bool Renderer::LayOut(const TextContent& text, Font* face, float size, float outline, float rasterScale, bool wrap,
+bool Renderer::LayOut(const TextContent& text, Font* face, const TextSetting& setting, float rasterScale, bool wrap,
                       const TextRect& box, TextGeometry& geometry) {
+    const float size = setting.size, outline = setting.outline;
     if (!face || !layout_) {
         ++stats_.textsWithoutFont;
         return false;
@@ -286,11 +287,13 @@ bool Renderer::LayOut(const TextContent& text, Font* face, float size, float out
     const bool sameScale =
         geometry.rasterScale > 0.0f && std::abs(rasterScale / geometry.rasterScale - 1.0f) < 0.1f;
     if (geometry.textVersion == text.version() && geometry.font == face && geometry.size == size &&
-        geometry.outline == outline && geometry.box == boxSize && geometry.epoch == atlas_->epoch() && sameScale)
+        geometry.minSize == setting.minSize && geometry.align == setting.align && geometry.outline == outline &&
+        geometry.box == boxSize && geometry.epoch == atlas_->epoch() && sameScale)
         return true;
     const TextStyle style{.font = face,
                           .size = size,
-                          .align = TextAlign::Center,
+                          .minSize = setting.minSize,
+                          .align = setting.align,
                           .verticalAlign = TextVerticalAlign::Middle,
                           .wrap = wrap,
                           .outline = outline,
@@ -305,6 +308,8 @@ bool Renderer::LayOut(const TextContent& text, Font* face, float size, float out
     geometry.textVersion = text.version();
     geometry.font = face;
     geometry.size = size;
+    geometry.minSize = setting.minSize;
+    geometry.align = setting.align;
     geometry.outline = outline;
     geometry.box = boxSize;
     geometry.rasterScale = rasterScale;
@@ -439,7 +444,8 @@ void Renderer::BuildWorld(const Camera& camera) {
                 auto* t = static_cast<TextMesh*>(d);
                 const float unit = t->characterSize / 10.0f;  // world units per layout unit
                 const float pixelsPerWorld = screenHeight / (2.0f * std::max(item.depth, 1e-3f) * tanHalf);
-                if (!LayOut(*t, t->font ? t->font : font_, static_cast<float>(t->fontSize), t->outlineWidth,
+                if (!LayOut(*t, t->font ? t->font : font_,
+                            {.size = static_cast<float>(t->fontSize), .outline = t->outlineWidth},
                             unit * pixelsPerWorld, false, TextRect{}, t->geometry))
                     break;
                 const glm::mat4 m = t->transform().LocalToWorldMatrix();
@@ -508,7 +514,7 @@ void Renderer::BuildUi() {
             auto* image = static_cast<Image*>(d);
             const SelectableLook* look = image->lookOf() ? &image->lookOf()->look() : nullptr;
             const Sprite* sprite = look && look->sprite ? look->sprite : image->sprite;
-            const glm::vec4 color = look ? image->color * look->color : image->color;
+            const glm::vec4 color = (look ? image->color * look->color : image->color) * rect.groupColor();
             if (color.a <= 0.0f) continue;
             const glm::u8vec4 c = Premultiplied(color);
             const Texture* picture = sprite ? sprite->texture : nullptr;
@@ -550,14 +556,19 @@ void Renderer::BuildUi() {
             g.Append(Pipeline::Textured, texture, scissor, v.data(), v.size(), index.data(), index.size());
         } else {
             auto* text = static_cast<Text*>(d);
-            if (text->text().empty() || text->color.a <= 0.0f) continue;
+            const glm::vec4 textColor = text->color * rect.groupColor();
+            if (text->text().empty() || textColor.a <= 0.0f) continue;
             // Rasterized at the canvas's scale: a label that an animation grows or shrinks is drawn
             // from the same glyphs, not from new ones at every step.
-            if (!LayOut(*text, text->font ? text->font : font_, static_cast<float>(text->fontSize), text->outlineWidth,
-                        rect.canvas()->scaleFactor(), true, TextRect{r.min, r.max}, text->geometry))
+            const TextSetting setting{.size = static_cast<float>(text->fontSize),
+                                      .minSize = text->minFontSize,
+                                      .outline = text->outlineWidth,
+                                      .align = text->alignment};
+            if (!LayOut(*text, text->font ? text->font : font_, setting, rect.canvas()->scaleFactor(), true,
+                        TextRect{r.min, r.max}, text->geometry))
                 continue;
-            const glm::u8vec4 fill = Premultiplied(text->color);
-            const glm::u8vec4 rim = Premultiplied(text->outlineColor * glm::vec4(1.0f, 1.0f, 1.0f, text->color.a));
+            const glm::u8vec4 fill = Premultiplied(textColor);
+            const glm::u8vec4 rim = Premultiplied(text->outlineColor * glm::vec4(1.0f, 1.0f, 1.0f, textColor.a));
             for (int i = 0; i < text->geometry.quadCount; ++i) {
                 const GlyphQuad& q = text->geometry.quads[static_cast<std::size_t>(i)];
                 const glm::u8vec4 c = q.outline ? rim : fill;

@@ -23,6 +23,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/image_effect.h"
 #include "engine/render/render_device.h"
+#include "engine/text/text_layout.h"
 
 namespace engine {
 
@@ -154,9 +155,16 @@ private:
     RenderTexture& Persistent(RenderTexture& slot, glm::ivec2 size);
     bool EffectChainKey(std::uint64_t& key) const;
     void UploadAtlas();
-    // Lays the text out again when it, its face, size, outline, box or the atlas changed; false
-    // when there is nothing to draw it with.
-    bool LayOut(const TextContent& text, Font* face, float size, float outline, float rasterScale, bool wrap,
+    // How a text is set: its size (and least size when it shrinks to fit), outline, alignment.
+    struct TextSetting {
+        float size = 48.0f;
+        float minSize = 0.0f;
+        float outline = 0.0f;
+        TextAlign align = TextAlign::Center;
+    };
+    // Lays the text out again when it, its face, setting, box or the atlas changed; false when
+    // there is nothing to draw it with.
+    bool LayOut(const TextContent& text, Font* face, const TextSetting& setting, float rasterScale, bool wrap,
                 const TextRect& box, TextGeometry& geometry);
     TextureId CreateDeviceTexture(const Texture& texture);
     // The device texture of the atlas page a quad samples.

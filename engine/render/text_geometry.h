@@ -22,6 +22,8 @@ struct TextGeometry {
     unsigned textVersion = ~0u;
     const Font* font = nullptr;
     float size = -1.0f;
+    float minSize = -1.0f;
+    TextAlign align = TextAlign::Center;
     float outline = -1.0f;
     float rasterScale = 0.0f;
     glm::vec2 box{-1.0f};

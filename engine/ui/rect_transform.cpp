@@ -1,5 +1,7 @@
 #include "engine/ui/rect_transform.h"
 
+#include "engine/ui/canvas_group.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +36,8 @@ void RectTransform::Refresh() const {
     cacheVersion_ = version;
     parent_ = nullptr;
     clipper_ = nullptr;
+    group_ = gameObject().GetComponent<CanvasGroup>();
+    groupRect_ = group_ ? this : nullptr;
     canvas_ = gameObject().GetComponent<Canvas>();
     if (canvas_) return;
     for (const Transform* t = transform().parent(); t; t = t->parent()) {
@@ -41,11 +45,26 @@ void RectTransform::Refresh() const {
         auto* rect = o.GetComponent<RectTransform>();
         if (!parent_) parent_ = rect;
         if (!clipper_ && rect && o.GetComponent<ScrollRect>()) clipper_ = rect;
+        if (!group_ && rect)
+            if ((group_ = o.GetComponent<CanvasGroup>())) groupRect_ = rect;
         if (auto* c = o.GetComponent<Canvas>()) {
             canvas_ = c;
             break;
         }
     }
+}
+
+glm::vec4 RectTransform::groupColor() const {
+    Refresh();
+    glm::vec4 color(1.0f);
+    for (const RectTransform* r = groupRect_; r;) {
+        if (r->group_->isActiveAndEnabled()) color *= r->group_->color;
+        const RectTransform* above = r->parentRect();
+        if (!above) break;
+        above->Refresh();
+        r = above->groupRect_;
+    }
+    return color;
 }
 
 Canvas* RectTransform::canvas() const {

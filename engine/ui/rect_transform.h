@@ -11,6 +11,7 @@
 namespace engine {
 
 class Canvas;
+class CanvasGroup;
 
 // A 2D affine map: p -> x * p.x + y * p.y + t.
 struct Affine2 {
@@ -74,6 +75,8 @@ public:
     UiRect screenClip() const;
     // Pre-order place on its canvas: later draws over earlier and is hit first.
     int drawOrder() const;
+    // The colour every CanvasGroup on its object and above it multiplies what is drawn here by.
+    glm::vec4 groupColor() const;
 
 private:
     friend class Canvas;
@@ -83,6 +86,8 @@ private:
     mutable RectTransform* parent_ = nullptr;
     mutable Canvas* canvas_ = nullptr;
     mutable const RectTransform* clipper_ = nullptr;  // the nearest scroll view above
+    mutable const CanvasGroup* group_ = nullptr;      // the nearest group on its object or above
+    mutable const RectTransform* groupRect_ = nullptr;  // that group's own rectangle
     mutable int order_ = 0;
 };
 

@@ -13,13 +13,15 @@ Selectable::~Selectable() {
 
 Selectable::State Selectable::state() const {
     if (!interactable) return State::Disabled;
-    return pressed_ ? State::Pressed : State::Normal;
+    if (pressed_) return State::Pressed;
+    return focused_ ? State::Focused : State::Normal;
 }
 
 const SelectableLook& Selectable::look() const {
     switch (state()) {
         case State::Pressed: return pressedLook;
         case State::Disabled: return disabledLook;
+        case State::Focused: return focusedLook;
         case State::Normal: break;
     }
     return normalLook;

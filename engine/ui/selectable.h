@@ -21,7 +21,7 @@ struct SelectableLook {
 
 class Selectable : public Component {
 public:
-    enum class State { Normal, Pressed, Disabled };
+    enum class State { Normal, Pressed, Disabled, Focused };
 
     ~Selectable() override;
 
@@ -30,9 +30,16 @@ public:
     SelectableLook normalLook;
     SelectableLook pressedLook{nullptr, {0.78f, 0.78f, 0.78f, 1.0f}};
     SelectableLook disabledLook{nullptr, {0.78f, 0.78f, 0.78f, 0.5f}};
+    // While the keyboard's focus is on it (Tab), so Enter's target can be seen.
+    SelectableLook focusedLook{nullptr, {0.84f, 0.84f, 0.84f, 1.0f}};
+    // Enter taps it when no button has the focus and it is the topmost default one a tap
+    // could reach (a window's confirm button, the main panel's play).
+    bool isDefault = false;
 
-    // Disabled when not interactable; Pressed while a pointer that went down on it is over it.
+    // Disabled when not interactable; Pressed while a pointer that went down on it is over it;
+    // Focused while it has the keyboard's focus.
     State state() const;
+    bool focused() const { return focused_; }
     const SelectableLook& look() const;
     RectTransform* rectTransform() const { return rect_; }
 
@@ -49,6 +56,7 @@ private:
     RectTransform* rect_ = nullptr;
     UiSystem* system_ = nullptr;
     bool pressed_ = false;  // set by the UI system
+    bool focused_ = false;  // set by the UI system
 };
 
 class Button : public Selectable {

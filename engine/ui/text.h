@@ -1,5 +1,5 @@
-// A label on the canvas: the string, centred in its RectTransform and wrapped to its width, in
-// a colour and a size.
+// A label on the canvas: the string wrapped to its RectTransform's width and set in the middle of
+// its height, aligned across it, in a colour and a size (shrunk to fit down to a least size).
 #pragma once
 
 #include <glm/glm.hpp>
@@ -7,6 +7,7 @@
 #include "engine/render/drawable.h"
 #include "engine/render/text_content.h"
 #include "engine/render/text_geometry.h"
+#include "engine/text/text_layout.h"
 
 namespace engine {
 
@@ -19,6 +20,10 @@ public:
 
     glm::vec4 color{1.0f};
     int fontSize = 48;  // canvas units
+    // Above 0 and below fontSize: a text too long for its box is laid out smaller, down to this
+    // size, so every language fits the same box.
+    float minFontSize = 0.0f;
+    TextAlign alignment = TextAlign::Center;  // across the box; lines sit in its middle
 
     // Drawn around each glyph when above 0: the width of the stroke (in font size units, as the
     // size) and its colour, straight alpha. Keeps a label readable over any backdrop.

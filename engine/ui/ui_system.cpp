@@ -1,6 +1,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/core/game_object.h"
@@ -45,6 +46,7 @@ UiSystem::~UiSystem() {
     for (Selectable* s : selectables_) {
         s->system_ = nullptr;
         s->pressed_ = false;
+        s->focused_ = false;
     }
     for (ScrollRect* s : scrolls_) s->system_ = nullptr;
     for (Image* i : images_) i->ui_ = nullptr;
@@ -73,6 +75,7 @@ void UiSystem::Join(Selectable& s) {
 
 void UiSystem::Leave(Selectable& s) {
     if (s.system_ != this) return;
+    if (focused_ == &s) SetFocus(nullptr);
     s.system_ = nullptr;
     s.pressed_ = false;
     Remove(selectables_, &s);
@@ -162,7 +165,67 @@ void UiSystem::EndPress(Press& press) {
     presses_.pop_back();
 }
 
+void UiSystem::SetFocus(Selectable* s) {
+    if (focused_) focused_->focused_ = false;
+    focused_ = s;
+    if (focused_) focused_->focused_ = true;
+}
+
+bool UiSystem::Reachable(const Selectable& s) const {
+    if (s.system_ != this || !s.interactable || !s.isActiveAndEnabled() || !s.rectTransform()) return false;
+    return HitAt(s.rectTransform()->ScreenCenter()).selectable == &s;
+}
+
+void UiSystem::MoveFocus(int step) {
+    focusOrder_.clear();
+    for (Selectable* s : selectables_)
+        if (Reachable(*s)) focusOrder_.push_back(s);
+    if (focusOrder_.empty()) {
+        SetFocus(nullptr);
+        return;
+    }
+    // Reading order on the screen: rows from the top (y grows upwards), then from the left.
+    std::sort(focusOrder_.begin(), focusOrder_.end(), [](const Selectable* a, const Selectable* b) {
+        const glm::vec2 pa = a->rectTransform()->ScreenCenter(), pb = b->rectTransform()->ScreenCenter();
+        if (std::abs(pa.y - pb.y) > 1.0f) return pa.y > pb.y;
+        return pa.x < pb.x;
+    });
+    const auto at = std::find(focusOrder_.begin(), focusOrder_.end(), focused_);
+    const int n = static_cast<int>(focusOrder_.size());
+    int index = 0;
+    if (at == focusOrder_.end()) {
+        index = step >= 0 ? 0 : n - 1;
+    } else {
+        index = ((static_cast<int>(at - focusOrder_.begin()) + step) % n + n) % n;
+    }
+    SetFocus(focusOrder_[static_cast<std::size_t>(index)]);
+}
+
+bool UiSystem::Submit() {
+    if (focused_ && Reachable(*focused_)) return focused_->Tap();
+    Selectable* chosen = nullptr;
+    std::pair<int, int> chosenOrder{0, 0};
+    for (Selectable* s : selectables_) {
+        if (!s->isDefault || !Reachable(*s)) continue;
+        const std::pair<int, int> order = HitOrder(*s->rectTransform());
+        if (chosen && order <= chosenOrder) continue;
+        chosen = s;
+        chosenOrder = order;
+    }
+    return chosen && chosen->Tap();
+}
+
+void UiSystem::Input(Scene& scene) {
+    const InputSystem* input = InputSystem::Of(scene);
+    if (!input) return;
+    if (input->GetKeyDown(Key::FocusNext)) MoveFocus(1);
+    if (input->GetKeyDown(Key::FocusPrevious)) MoveFocus(-1);
+    if (input->GetKeyDown(Key::Submit)) Submit();
+}
+
 bool UiSystem::PointerDown(int pointerId, glm::vec2 screenPos) {
+    // A finger or the mouse takes over from the keyboard.
+    SetFocus(nullptr);
     if (Press* earlier = FindPress(pointerId)) EndPress(*earlier);
     const Hit hit = HitAt(screenPos);
     if (!hit.taken) return false;

@@ -125,6 +125,8 @@ struct Constants {
     // A public site that always answers with a page: any body means the network is there.
     static constexpr std::string_view CONNECTIVITY_CHECK_URL = "https://example.com/";
     static constexpr std::string_view APP_GOOGLE_PLAY_ID = "com.tarvonix.slingshot";
+    // The game's store page is this followed by its package id.
+    static constexpr std::string_view APP_STORE_PAGE_PREFIX = "https://play.google.com/store/apps/details?id=";
     static constexpr std::string_view APP_GOOGLE_PLAY_URL = "https://tarvonix.example/play";
     static constexpr std::string_view APP_PRIVACY_URL = "https://tarvonix.example/privacy";
     static constexpr std::string_view APP_HASHTAG = "#tarvonix";

@@ -1,10 +1,16 @@
-// Everything on screen outside the play field, as far as a round needs it: the welcome panel
-// of the first launch, the main panel (also the game-over screen) with its captions, the
-// in-round score label and pause button, the pause panel, and the interstitial cadence counter.
+// Everything on screen outside the play field: the welcome panel of the first launch, the main
+// panel (also the game-over screen), the in-round score label and pause button, the pause panel,
+// the customize screen's entry and exit, the windows (settings, credits, high scores, game modes,
+// the quit and rate question, the warning, the consent) and the back key. It starts rounds, paces
+// the interstitial ads and refreshes the best and last captions after each round.
+//
+// Its reward and games-service operations live in menu_controller_rewards.cpp, and its calls into
+// the lottery and the collection in menu_controller_skins.cpp: each is one marked place.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/foundation/common.h"
 
@@ -17,11 +23,17 @@ class Text;
 
 namespace game {
 
+class BonusButton;
+class Customize;
 class GameManager;
 class HashIDs;
 class LevelController;
+class MessageWindow;
 class Projectile;
 class ScoreManager;
+class Settings;
+class SimpleWindow;
+class Skinner;
 class SoundFX;
 class StarsManager;
 
@@ -40,7 +52,11 @@ public:
     Text* bestScoreCaption = nullptr;
     Text* bestScoreText = nullptr;
     Text* giftButtonText = nullptr;
-    // Window and panel labels, filled once by SetTexts (those present in the scene).
+    GameObject* customizeScreen = nullptr;
+    GameObject* lotteryPanel = nullptr;
+    GameObject* customizePanel = nullptr;
+    Animator* customizeAnim = nullptr;
+    // Window and panel labels, filled once by SetTexts.
     Text* settingsCaptionText = nullptr;
     Text* creditsCaptionText = nullptr;
     Text* devCaptionText = nullptr;
@@ -72,23 +88,50 @@ public:
     HashIDs* hash = nullptr;
     Animator* mainPanelAnim = nullptr;
     const AnimationClip* mainPanelClip = nullptr;
+    const AnimationClip* customizeClip = nullptr;
     LevelController* levelController = nullptr;
     ScoreManager* scoreManager = nullptr;
+    BonusButton* shareButtonBonus = nullptr;
+    BonusButton* giftButtonBonus = nullptr;
+    BonusButton* customizeButtonBonus = nullptr;
     StarsManager* starsManager = nullptr;
+    Skinner* skinner = nullptr;  // set by the scene once the collection's skinner exists
     SoundFX* soundFX = nullptr;
+    GameObject* messageWindow = nullptr;
+    GameObject* settings = nullptr;
+    GameObject* credits = nullptr;
+    GameObject* consentWindow = nullptr;
+    GameObject* highScores = nullptr;
+    GameObject* gameModes = nullptr;
     Text* highScoreEndless = nullptr;
     Text* highScoreTime = nullptr;
     Text* highScoreBunny = nullptr;
+    GameObject* giftButton = nullptr;
+    GameObject* videoButton = nullptr;
+    BonusButton* videoButtonBonus = nullptr;
+    Customize* customize = nullptr;  // set by the scene once the lottery exists
     Projectile* projectile = nullptr;
+    GameObject* warningWindow = nullptr;
     bool giftReady = false;
+    int giftTimeSpan = 0;  // seconds
+    MessageWindow* msgWindowScript = nullptr;
     WindowState windowState = WindowState::EXIT;
+    Settings* settingsScript = nullptr;
+    SimpleWindow* creditsScript = nullptr;
+    SimpleWindow* consentScript = nullptr;
+    SimpleWindow* highScoresScript = nullptr;
+    SimpleWindow* gameModesScript = nullptr;
+    MessageWindow* warnWindowScript = nullptr;
     std::string quitText, rateText;
-    int games = 0;
+    std::int32_t giftButtonShown = 0;
+    std::int32_t games = 0;
     std::string invite_title, invite_text, invite_button;
     GameManager* GM = nullptr;
 
     void Awake() override;
     void Start() override;
+    // The back key.
+    void Update() override;
 
     void ShowMainPanel(bool val);
     void DisableWelcomePanel();
@@ -97,14 +140,77 @@ public:
     void EnableStarsPanel(bool val);
     void PlayButtonCLicked();
     void PauseGame(bool pause);
+    void ExitButtonClicked();
+    void RateButtonClicked();
+    void OkMsgWindow();
+    void CloseMsgWindow();
+    void CloseMessageWindow() { CloseMsgWindow(); }
+    void QuitGame();
+    void WarningOK();
+    void ConfigButtonClick();
+    void CloseSettings();
+    void CreditsButtonClick();
+    void CloseCredits();
+    void HightScoresButtonClick();
+    void CloseHighScores();
+    void GameModesButtonClick();
+    void CloseGameModes();
+    void ShowCustomizeScreen(bool val);
+    void ShowCustomizePanel();
     void SetHighScores();
     void SetBestLastText();
+    void SetCustomizeButtonState();
+    void ShowSavedGames();
+    void LoadSavedGame();
+    void DeleteSavedGame();
     void SetTexts();
+
+    // The consent window.
+    void ShowConsentWindow();
+    void ConsentAgreeClicked();
+    void ConsentDisAgreeClicked();
+    void CloseConsentWindow();
+    void PrivacyButtonCLicked();
+
+    // Rewards and the games service (menu_controller_rewards.cpp).
+    void SetGiftReady(bool val);
+    void SetGiftButtonTimeText(int time);
+    Sequence GiftCountDown(int time);
+    void ActivateVideoButton(bool val);
+    void GiftButtonClicked();
+    void VideoButtonCLicked();
+    void ShareButtonClicked();
+    void InviteButtonClicked();
+    void GPActivate();
+    void ScoreAnalyticEvent();
+    void HandleScoreAchievement();
+    void HandleScorePosting();
+    void ShowAchievements();
+    void ShowScores();
+
+    // The lottery and the collection as this controller calls them (menu_controller_skins.cpp).
+    void CustomizeInit();
+    void CustomizeUnselect();
+    bool CustomizeHasAvailableSkins() const;
+    void SkinnerSetSkin();
+
+    // The pages the game opens: the settings' addresses, or the game's own.
+    static std::string PrivacyUrl();
+    static std::string StoreUrl();
 
 private:
     Sequence DisableMainPanel();
+    Sequence DisableCustomizeScreen();
+    Sequence LoadGameFromCloud();
+    // Hands the address to the platform's browser; a failure is a log line.
+    static void OpenPage(const std::string& url);
+    // The back key's table; false when nothing in it was open (or what was open is closing).
+    void BackKey();
+    bool AvailableLottery() const;
     WaitSeconds mainPanelWait;
+    WaitSeconds customizeWait;
     bool paused_ = false;
+    bool cloudLoadWaiting_ = false;
 };
 
 }  // namespace game

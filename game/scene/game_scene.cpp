@@ -54,9 +54,12 @@
 #include "game/round/stone_manager.h"
 #include "game/round/target.h"
 #include "game/round/timer.h"
+#include "game/scene/menu_screens.h"
 #include "game/scene/scene_parts.h"
 #include "game/scene/scene_values.h"
 #include "game/scene/sound_bank.h"
+#include "game/scene/ui_screens.h"
+#include "game/services/messages.h"
 #include "game/stars_skins/stars_manager.h"
 #include "game/targets/position_camera.h"
 #include "game/targets/target_animation.h"
@@ -71,6 +74,11 @@ namespace sv = scene_values;
 // Everything the scene refers to that is not an object: systems, sprites, clips, controllers,
 // curves, sounds, the mixer. Owned here so it outlives the scene's objects.
 struct GameScene::Assets {
+    struct KitPicture {
+        std::string name, file;
+        glm::vec4 border;  // left, bottom, right, top; none for a picture the kit does not slice
+    };
+
     Assets(Scene& scene, const GameSceneOptions& options)
         : physics(scene),
           input(scene),
@@ -94,21 +102,6 @@ struct GameScene::Assets {
                                         ("art/effects/hit_" + std::to_string(i) + ".svg").c_str(), sv::HIT_SIZE));
         // The UI's pictures fill their rectangles; the kit's manifest gives each its 9-slice frame.
         ReadKit();
-        auto kitSprite = [&](const char* name, const char* path) {
-            Sprite s = MakeSprite(name, path, {1.0f, 1.0f});
-            s.border = KitBorder(name);
-            return s;
-        };
-        uiSprites.stoneIcon = MakeSprite("stone_icon", "art/hud/stone_icon.svg", {70.0f, 70.0f});
-        uiSprites.button = {kitSprite("button_primary", "art/ui/button.svg"),
-                            kitSprite("button_primary_pressed", "art/ui/button_pressed.svg"),
-                            kitSprite("button_primary_disabled", "art/ui/button_disabled.svg"), true};
-        uiSprites.roundButton = {kitSprite("button_round", "art/ui/button_round.svg"),
-                                 kitSprite("button_round_pressed", "art/ui/button_round_pressed.svg"),
-                                 kitSprite("button_round_disabled", "art/ui/button_round_disabled.svg"), false};
-        uiSprites.panel = kitSprite("panel_window", "art/ui/panel_window.svg");
-        uiSprites.hand = MakeSprite("hand", "art/ui/hand.svg", {200.0f, 260.0f});
-        uiSprites.star = MakeSprite("star_icon", "art/effects/star_fly.svg", {120.0f, 120.0f});
         for (const char* path : {"art/backdrops/meadow_day.svg", "art/backdrops/meadow_dusk.svg",
                                  "art/backdrops/forest_day.svg", "art/backdrops/hills_day.svg",
                                  "art/backdrops/lake_dusk.svg", "art/backdrops/orchard_day.svg"})
@@ -157,30 +150,51 @@ struct GameScene::Assets {
 
     // art/ui/kit.json: {"pictures": [{"name", "file", "size", "slice": [left, top, right, bottom]}]}.
     void ReadKit() {
-        const Asset<TextAsset>& kit = cache.GetResource<TextAsset>("art/ui/kit.json");
-        if (!kit.ok()) {
-            failures.push_back("art/ui/kit.json: " + kit.error());
+        const Asset<TextAsset>& manifest = cache.GetResource<TextAsset>("art/ui/kit.json");
+        if (!manifest.ok()) {
+            failures.push_back("art/ui/kit.json: " + manifest.error());
             return;
         }
-        const nlohmann::json doc = nlohmann::json::parse(kit.get()->text, nullptr, false);
+        const nlohmann::json doc = nlohmann::json::parse(manifest.get()->text, nullptr, false);
         if (!doc.is_object() || !doc.contains("pictures") || !doc["pictures"].is_array()) {
             failures.push_back("art/ui/kit.json: not the kit's manifest");
             return;
         }
         for (const nlohmann::json& p : doc["pictures"]) {
-            if (!p.is_object() || !p.contains("name") || !p["name"].is_string() || !p.contains("slice")) continue;
-            const nlohmann::json& s = p["slice"];
-            if (!s.is_array() || s.size() != 4 || !std::all_of(s.begin(), s.end(), [](const auto& v) { return v.is_number(); }))
+            if (!p.is_object() || !p.contains("name") || !p["name"].is_string() || !p.contains("file") ||
+                !p["file"].is_string())
                 continue;
-            kitBorders.emplace_back(p["name"].get<std::string>(),
-                                    glm::vec4(s[0].get<float>(), s[3].get<float>(), s[2].get<float>(), s[1].get<float>()));
+            KitPicture picture{p["name"].get<std::string>(), p["file"].get<std::string>(), glm::vec4(0.0f)};
+            if (p.contains("slice")) {
+                const nlohmann::json& sl = p["slice"];
+                if (sl.is_array() && sl.size() == 4 &&
+                    std::all_of(sl.begin(), sl.end(), [](const auto& v) { return v.is_number(); }))
+                    picture.border = glm::vec4(sl[0].get<float>(), sl[3].get<float>(), sl[2].get<float>(), sl[1].get<float>());
+            }
+            kit.push_back(std::move(picture));
         }
     }
-    // Left, bottom, right, top; none for a picture the kit does not slice.
-    glm::vec4 KitBorder(std::string_view name) const {
-        for (const auto& [n, border] : kitBorders)
-            if (n == name) return border;
-        return glm::vec4(0.0f);
+    const KitPicture* Kit(std::string_view name) const {
+        for (const KitPicture& k : kit)
+            if (k.name == name) return &k;
+        return nullptr;
+    }
+    // A layout's picture: the kit's by name, or a drawing of the game's by its path under art/.
+    static bool ArtPath(std::string_view p) {
+        return p.starts_with("art/") && p.ends_with(".svg") && p.find("..") == std::string_view::npos;
+    }
+    bool KnownUiPicture(std::string_view name) { return Kit(name) || (ArtPath(name) && UiPicture(name)); }
+    const Sprite* UiPicture(std::string_view name) {
+        for (const Sprite& s : uiPictures)
+            if (s.name == name) return &s;
+        const KitPicture* k = Kit(name);
+        if (!k && !ArtPath(name)) return nullptr;
+        const std::string path = k ? k->file : std::string(name);
+        if (!Picture(path.c_str())) return nullptr;
+        Sprite& s = uiPictures.emplace_back(MakeSprite(std::string(name).c_str(), path.c_str(), {1.0f, 1.0f}));
+        if (k) s.border = k->border;
+        renderer.Upload(s.texture);
+        return &s;
     }
 
     PhysicsWorld physics;
@@ -199,7 +213,9 @@ struct GameScene::Assets {
     // Before the sprites, which fill them as they load their pictures.
     std::vector<const Texture*> pictures;
     std::vector<std::string> failures;
-    std::vector<std::pair<std::string, glm::vec4>> kitBorders;
+    std::vector<KitPicture> kit;
+    std::deque<Sprite> uiPictures;  // stable: images keep pointers to them
+    UiScreens screens;
 
     Sprite stone = MakeSprite("stone", "art/field/stone.svg", {0.3f, 0.3f});
     Sprite slingshot = MakeSprite("slingshot", "art/slingshot/skin0_frame.svg", {1.0f, 1.4f});
@@ -220,7 +236,6 @@ struct GameScene::Assets {
     Sprite centerShot = MakeSprite("bulls_eye", "art/effects/bulls_eye.svg", {1.8f, 1.8f});
     Sprite bonusFX = MakeSprite("bonus_fx", "art/effects/bonus_fx.svg", {2.0f, 2.0f});
     Sprite missMark = MakeSprite("miss", "art/effects/miss.svg", {0.8f, 0.8f});
-    UiSprites uiSprites;
     std::vector<const Texture*> backdrops;
     Material rubberMaterial;  // both bands'; a skin sets its "_Color"
     Material blurMaterial;
@@ -424,40 +439,71 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     auto& starsPool = scene.CreateObject("FlyingStars", &playField.transform()).AddComponent<ObjectsPooler>();
     Pool(starsPool, sv::STAR_POOL, FlyingStarPrefab(&a.starFly));
 
-    // The user interface.
-    UiParts ui = BuildUi(scene, a.uiSprites, anim.Controller("stone_icon"), anim.Controller("timer"),
-                         anim.Controller("stars_counter"), anim.Controller("reward_star"),
-                         anim.Controller("main_panel"), anim.Controller("score_record"));
+    // The user interface: its screens are layouts under assets/ui/ (docs/ui.md), built under one
+    // canvas; the game's fields are the elements that fill them, by name. The menu controller
+    // comes first: the layouts' buttons call its operations.
+    auto& menu = scene.CreateObject("MenuController").AddComponent<MenuController>();
+    refs_.menuController = &menu;
+    const UiOperations operations = MenuOperations(menu);
+    UiScreenSources sources;
+    sources.resources = Application::HasServices() ? Application::services().resources : nullptr;
+    sources.rules.knownPicture = [&a](std::string_view p) { return a.KnownUiPicture(p); };
+    sources.rules.knownOperation = [&operations](std::string_view op) { return operations.find(op) != operations.end(); };
+    sources.rules.knownMessage = [](int id) { return !Messages::Name(id).empty(); };
+    sources.context.sprite = [&a](std::string_view p) { return a.UiPicture(p); };
+    sources.context.controller = [&anim](std::string_view name) { return &anim.Controller(std::string(name)); };
+    if (options.fonts) {
+        sources.context.regular = options.fonts->regular.get();
+        sources.context.bold = options.fonts->bold.get();
+    }
+    UiFieldMap fields(a.failures);
+    // A field no layout fills gets a hidden stand-in, so the scene is still whole (and says why).
+    fields.standIn = [&scene, &a](std::string_view name) -> GameObject& {
+        GameObject& o = scene.CreateObject("StandIn_" + std::string(name),
+                                           a.screens.canvas ? &a.screens.canvas->transform() : nullptr);
+        o.AddComponent<RectTransform>();
+        o.AddComponent<Image>();
+        o.AddComponent<Text>();
+        o.AddComponent<Button>();
+        o.AddComponent<Animator>();
+        o.SetActive(false);
+        return o;
+    };
+    BuildUiScreens(scene, sources, sv::CANVAS_REFERENCE, a.screens, fields, a.failures);
+    refs_.screens = &a.screens;
 
-    auto& stoneManager = ui.stonesPanel->AddComponent<StoneManager>();
-    stoneManager.stone1 = ui.stoneIcons[0];
-    stoneManager.stone2 = ui.stoneIcons[1];
-    stoneManager.stone3 = ui.stoneIcons[2];
+    GameObject& stonesPanel = *fields.Object("stonesPanel");
+    auto& stoneManager = stonesPanel.AddComponent<StoneManager>();
+    stoneManager.stone1 = fields.Object("stoneManager.stone1");
+    stoneManager.stone2 = fields.Object("stoneManager.stone2");
+    stoneManager.stone3 = fields.Object("stoneManager.stone3");
     stoneManager.hash = &hash;
     stoneManager.stoneClip = &anim.Clip("stone_disappear");
     refs_.stoneManager = &stoneManager;
 
     auto& scoreManager = scene.CreateObject("ScoreManager").AddComponent<ScoreManager>();
-    scoreManager.scoreText = ui.scoreText;
-    scoreManager.scoreAnim = ui.scoreAnim;
+    scoreManager.scoreText = fields.Get<Text>("scoreText", "text");
+    scoreManager.scoreAnim = fields.Get<Animator>("scoreAnim", "animator");
     refs_.scoreManager = &scoreManager;
 
-    auto& timer = ui.timerObject->AddComponent<Timer>();
-    timer.timer = ui.timerText;
+    auto& timer = fields.Object("timer")->AddComponent<Timer>();
+    timer.timer = fields.Get<Text>("timer", "text");
     timer.scoreManager = &scoreManager;
     timer.hash = &hash;
-    timer.anim = ui.timerAnim;
+    timer.anim = fields.Get<Animator>("timer", "animator");
+    // Cream, and the colour its time bonus animation comes back to.
+    if (timer.timer) timer.timer->color = sv::TIMER_TEXT_COLOR;
     refs_.timer = &timer;
 
     GameObject& starsObject = scene.CreateObject("StarsManager");
     starsObject.SetTag(std::string(Tags::StarsManager));
     auto& stars = starsObject.AddComponent<StarsManager>();
-    stars.starsText = ui.starsText;
+    stars.starsText = fields.Get<Text>("starsText", "text");
     stars.starsPooler = &starsPool;
-    stars.starBlink = ui.starBlink;
-    stars.starsAnim = ui.starsAnim;
+    stars.starBlink = fields.Object("starBlink");
+    stars.starsAnim = fields.Get<Animator>("starsAnim", "animator");
     stars.hash = &hash;
-    stars.starFlyAnim = ui.starFlyAnim;
+    stars.starFlyAnim = fields.Get<Animator>("starFlyAnim", "animator");
     stars.starFlyFromShareClip = &anim.Clip("fly_from_share");
     stars.soundFX = &soundFX;
     refs_.starsManager = &stars;
@@ -481,16 +527,16 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     positionCamera.testTargetUpSide = field.testTargetUpSide;
     positionCamera.targetSpawner = &spawner;
 
-    auto& menu = scene.CreateObject("MenuController").AddComponent<MenuController>();
-    refs_.menuController = &menu;
-    ui.Wire(menu);
-    menu.hash = &hash;
-    menu.mainPanelClip = &anim.Clip("main_panel_out");
-    menu.levelController = &lc;
-    menu.scoreManager = &scoreManager;
-    menu.starsManager = &stars;
-    menu.soundFX = &soundFX;
-    menu.projectile = sling.projectile;
+    WireMenus(fields, {.menu = &menu,
+                       .levelController = &lc,
+                       .scoreManager = &scoreManager,
+                       .starsManager = &stars,
+                       .soundFX = &soundFX,
+                       .hash = &hash,
+                       .projectile = sling.projectile,
+                       .animation = &anim,
+                       .sprite = [&a](std::string_view p) { return a.UiPicture(p); }});
+    BindUiOperations(a.screens, operations, a.failures);
 
     lc.spawner = &spawner;
     lc.hitClip = &anim.Clip("hit");
@@ -513,12 +559,6 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     lc.stoneManager = &stoneManager;
     lc.timer = &timer;
 
-    // Buttons.
-    ui.playButton->onClick = [&menu] { menu.PlayButtonCLicked(); };
-    ui.pauseButton->onClick = [&menu] { menu.PauseGame(true); };
-    ui.resumeButton->onClick = [&menu] { menu.PauseGame(false); };
-    // Each starts something that runs once; a quick second tap must not run it again.
-    for (Button* once : {ui.playButton, ui.pauseButton, ui.resumeButton}) once->oneTapPerShowing = true;
 }
 
 }  // namespace game

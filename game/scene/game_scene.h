@@ -41,6 +41,7 @@ class StarsManager;
 class StoneManager;
 class TargetSpawner;
 class Timer;
+struct UiScreens;
 
 // What the app, the headless runner and the tests reach directly.
 struct GameSceneRefs {
@@ -70,6 +71,7 @@ struct GameSceneRefs {
     Renderer* renderer = nullptr;
     AudioSystem* audio = nullptr;
     AssetCache* assets = nullptr;
+    const UiScreens* screens = nullptr;  // the screens as built from their layouts
 };
 
 struct GameSceneOptions {

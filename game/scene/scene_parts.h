@@ -1,5 +1,6 @@
 // The pieces the game scene is built from: the slingshot, the play field with its target
-// template, the effect templates, the user interface, and two small scene-side components.
+// template, the effect templates, and a few small scene-side components. The user interface is
+// built from its layouts (ui_screens.h).
 #pragma once
 
 #include <array>
@@ -114,56 +115,5 @@ FieldParts BuildField(Scene& scene, Transform& playField, const Transform& sling
 Prefab SpritePrefab(const char* name, const Sprite* sprite, const AnimatorController* controller = nullptr);
 Prefab ScorePopupPrefab();
 Prefab FlyingStarPrefab(const Sprite* sprite);
-
-struct UiParts {
-    GameObject* canvas = nullptr;
-    GameObject* welcomePanel = nullptr;
-    GameObject* mainPanel = nullptr;
-    GameObject* pausedPanel = nullptr;
-    GameObject* starsPanel = nullptr;
-    GameObject* stonesPanel = nullptr;
-    std::array<GameObject*, 3> stoneIcons{};
-    GameObject* timerObject = nullptr;
-    GameObject* starBlink = nullptr;
-    Text* scoreText = nullptr;
-    Text* timerText = nullptr;
-    Text* starsText = nullptr;
-    Text* lastScoreText = nullptr;
-    Text* lastScoreCaption = nullptr;
-    Text* bestScoreCaption = nullptr;
-    Text* bestScoreText = nullptr;
-    Text* highScoreEndless = nullptr;
-    Text* highScoreTime = nullptr;
-    Text* highScoreBunny = nullptr;
-    Animator* scoreAnim = nullptr;
-    Animator* timerAnim = nullptr;
-    Animator* starsAnim = nullptr;
-    Animator* starFlyAnim = nullptr;
-    Animator* mainPanelAnim = nullptr;
-    Button* playButton = nullptr;
-    Button* pauseButton = nullptr;
-    Button* resumeButton = nullptr;
-    Button* configButton = nullptr;
-
-    void Wire(MenuController& menu) const;
-};
-// The UI's pictures.
-struct UiSprites {
-    Sprite stoneIcon;
-    // A button's normal, pressed and disabled pictures.
-    struct Looks {
-        Sprite normal, pressed, disabled;
-        bool sliced = false;
-    };
-    Looks button;       // the wide one (Play, Resume)
-    Looks roundButton;  // the round one (Pause, Settings)
-    Sprite panel;       // sliced
-    Sprite hand;
-    Sprite star;
-};
-UiParts BuildUi(Scene& scene, const UiSprites& sprites, const AnimatorController& stoneIconCtl,
-                const AnimatorController& timerCtl, const AnimatorController& starsCounter,
-                const AnimatorController& starFlyCtl, const AnimatorController& mainPanelCtl,
-                const AnimatorController& scoreRecord);
 
 }  // namespace game

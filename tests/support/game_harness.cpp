@@ -19,6 +19,9 @@ int EventRecorder::Count(int id) const { return static_cast<int>(std::count(ids.
 GameHarness::GameHarness(TestPlatform& platform, bool firstStart) : platform_(platform) {
     platform.session.screen().SetResolution(1080, 1920);
     if (!firstStart && !platform.prefs.HasKey("first_start")) platform.prefs.SetInt("first_start", 0);
+    // Consent answered, so that its window does not cover the main panel; a test of the window
+    // stores 0 first.
+    if (!platform.prefs.HasKey("consent")) platform.prefs.SetInt("consent", 1);
     game_ = std::make_unique<game::GameScene>(platform.scene(), game::GameSceneOptions{.renderDevice = &device_});
 }
 

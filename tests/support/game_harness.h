@@ -35,7 +35,8 @@ public:
     static constexpr int kTapPointer = 1;  // the touch that taps buttons
 
     // A launch on the given platform; `firstStart` false writes "first_start" before it, so the
-    // game opens on the main panel instead of the tutorial.
+    // game opens on the main panel instead of the tutorial. Unless the store holds "consent", it
+    // is stored as given (1), so the consent window stays away.
     explicit GameHarness(TestPlatform& platform, bool firstStart = false);
     ~GameHarness();
 

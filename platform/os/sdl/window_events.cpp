@@ -98,6 +98,20 @@ EventTranslator::Result EventTranslator::Translate(const SDL_Event& event, Windo
             if (down && !event.key.repeat && (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))) {
                 return Result::ToggleFullscreen;
             }
+            if (event.key.repeat) return Result::None;
+            // Only an Enter that went down as the UI's comes up as the UI's (not Alt+Enter's).
+            if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (down ? !alt : submitHeld_)) {
+                submitHeld_ = down;
+                out = {.kind = down ? Kind::KeyDown : Kind::KeyUp, .key = WindowEvent::UiKey::Submit};
+                return Result::Event;
+            }
+            if (key == SDLK_TAB) {
+                if (down)
+                    tabKey_ = (event.key.keysym.mod & KMOD_SHIFT) != 0 ? WindowEvent::UiKey::FocusPrevious
+                                                                       : WindowEvent::UiKey::FocusNext;
+                out = {.kind = down ? Kind::KeyDown : Kind::KeyUp, .key = tabKey_};
+                return Result::Event;
+            }
             return Result::None;
         }
 

@@ -17,6 +17,8 @@ struct WindowEvent {
         PointerUp,       // pointer 0 released at position
         BackDown,        // Escape, the mouse's back button, the AC Back key (no repeats)
         BackUp,
+        KeyDown,         // one of the UI's keys (key): Enter, Tab, Shift+Tab (no repeats)
+        KeyUp,
         CloseRequested,  // the window's close button, or the session asked the game to quit
         FocusLost,
         FocusGained,
@@ -25,7 +27,11 @@ struct WindowEvent {
         Exposed,         // the window must be drawn again (it was covered, or its picture lost)
         Resized,         // the drawable is now size pixels
     };
+    // The UI's keys: Enter (or the keypad's, without Alt) taps the focused or default button; Tab
+    // and Shift+Tab move the focus.
+    enum class UiKey : std::uint8_t { Submit, FocusNext, FocusPrevious };
     Kind kind = Kind::PointerMove;
+    UiKey key = UiKey::Submit;  // KeyDown, KeyUp
     glm::vec2 position{0.0f};  // pointer events: drawable pixels, origin bottom-left, y up
     glm::ivec2 size{0};        // Resized
 };
@@ -68,6 +74,8 @@ private:
     SDL_TouchID touch_ = 0;
     SDL_FingerID finger_ = 0;
     bool visible_ = true;
+    WindowEvent::UiKey tabKey_ = WindowEvent::UiKey::FocusNext;  // what the held Tab went down as
+    bool submitHeld_ = false;
 };
 
 }  // namespace platform

@@ -55,11 +55,15 @@ protected:
         o.dataDir = Path(dataName);
         return o;
     }
-    // A first launch (the tutorial) ended by a quit, so the next launch on this data opens on the
-    // main panel.
+    // A first launch (the tutorial) ended by a quit, and a second in which the player answers the
+    // consent question over the main panel, so the next launch on this data opens on the main
+    // panel with nothing over it.
     void LaunchOnce(const std::string& dataName) {
         HeadlessOptions o = Options(dataName);
         o.seconds = 0.5;
+        ASSERT_EQ(headless::Run(o).exitCode, 0);
+        o.scriptPath = WriteScript(dataName + "-consent.txt", "0.5 click AgreeButton\n1.0 quit\n");
+        o.seconds.reset();
         ASSERT_EQ(headless::Run(o).exitCode, 0);
     }
 

@@ -164,10 +164,11 @@ TEST_F(AnimationPlay, TheMainPanelGrowsInAndDropsAwayForTheLengthOfItsExit) {
     ASSERT_TRUE(panel.activeSelf());
     // Drawn from its first frame as its clip starts, small and clear, then coming up.
     EXPECT_LT(panel.transform().localScale.x, 0.9f);
-    EXPECT_EQ(panel.GetComponent<engine::Image>()->color.a, 0.0f);
+    // The whole panel fades as one: its group's colour.
+    EXPECT_EQ(panel.GetComponent<engine::CanvasGroup>()->color.a, 0.0f);
     game.Frames(6);
     EXPECT_GT(panel.transform().localScale.x, 0.9f);
-    EXPECT_GT(panel.GetComponent<engine::Image>()->color.a, 0.2f);
+    EXPECT_GT(panel.GetComponent<engine::CanvasGroup>()->color.a, 0.2f);
     game.Seconds(0.5f);
     EXPECT_EQ(panel.transform().localScale, glm::vec3(1.0f));
 
@@ -187,7 +188,7 @@ TEST_F(AnimationPlay, TheMainPanelGrowsInAndDropsAwayForTheLengthOfItsExit) {
     EXPECT_NEAR(goneAt - played, refs().menuController->mainPanelClip->length, rounds::kFrame);
     // Put back for its next showing.
     EXPECT_EQ(panel.transform().localPosition, glm::vec3(0.0f));
-    EXPECT_EQ(panel.GetComponent<engine::Image>()->color.a, 1.0f);
+    EXPECT_EQ(panel.GetComponent<engine::CanvasGroup>()->color.a, 1.0f);
 }
 
 TEST_F(AnimationPlay, AStoneIconSpinsAwayWhenItsStoneIsSpent) {

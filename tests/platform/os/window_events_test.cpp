@@ -169,7 +169,12 @@ TEST(WindowEventsTest, BackKeysAndFullscreenShortcuts) {
         {"right Alt+keypad Enter", Key(true, SDLK_KP_ENTER, KMOD_RALT), Key(false, SDLK_KP_ENTER), {},
          {Result::ToggleFullscreen}},
         {"a held F11 toggles once", Key(true, SDLK_F11, KMOD_NONE, 1), Key(false, SDLK_F11), {}, {}},
-        {"Enter alone", Key(true, SDLK_RETURN), Key(false, SDLK_RETURN), {}, {}},
+        {"Enter alone taps", Key(true, SDLK_RETURN), Key(false, SDLK_RETURN), {Kind::KeyDown, Kind::KeyUp}, {}},
+        {"keypad Enter taps", Key(true, SDLK_KP_ENTER), Key(false, SDLK_KP_ENTER), {Kind::KeyDown, Kind::KeyUp}, {}},
+        {"Alt+Enter let go without Alt", Key(true, SDLK_RETURN, KMOD_LALT), Key(false, SDLK_RETURN), {},
+         {Result::ToggleFullscreen}},
+        {"a held Enter taps once", Key(true, SDLK_RETURN, KMOD_NONE, 1), Key(false, SDLK_RETURN), {}, {}},
+        {"Tab", Key(true, SDLK_TAB), Key(false, SDLK_TAB), {Kind::KeyDown, Kind::KeyUp}, {}},
         {"another key", Key(true, SDLK_SPACE), Key(false, SDLK_SPACE), {}, {}},
     };
     for (const Case& c : cases) {
@@ -178,6 +183,21 @@ TEST(WindowEventsTest, BackKeysAndFullscreenShortcuts) {
         EXPECT_EQ(feed.kinds(), c.want) << c.what;
         EXPECT_EQ(feed.actions, c.actions) << c.what;
     }
+}
+
+TEST(WindowEventsTest, EnterAndTabAreTheUisKeys) {
+    using UiKey = WindowEvent::UiKey;
+    Feed feed;
+    // Shift is let go before Tab: the Tab that comes up is the one that went down.
+    feed << Key(true, SDLK_RETURN) << Key(false, SDLK_RETURN) << Key(true, SDLK_TAB, KMOD_LSHIFT)
+         << Key(false, SDLK_TAB) << Key(true, SDLK_TAB) << Key(false, SDLK_TAB, KMOD_LSHIFT);
+    std::vector<std::pair<Kind, UiKey>> got;
+    for (const WindowEvent& e : feed.events) got.emplace_back(e.kind, e.key);
+    const std::vector<std::pair<Kind, UiKey>> want = {
+        {Kind::KeyDown, UiKey::Submit},        {Kind::KeyUp, UiKey::Submit},
+        {Kind::KeyDown, UiKey::FocusPrevious}, {Kind::KeyUp, UiKey::FocusPrevious},
+        {Kind::KeyDown, UiKey::FocusNext},     {Kind::KeyUp, UiKey::FocusNext}};
+    EXPECT_EQ(got, want);
 }
 
 TEST(WindowEventsTest, WindowEventsArePlainAndVisibilityChangesOnce) {
