@@ -432,7 +432,8 @@ GameObject* UiBuiltScreen::Find(std::string_view name) const {
 }
 
 void LocalizedText::Awake() {
-    if (auto* text = gameObject().GetComponent<Text>()) text->SetText(GameManager::Instance()->GetI18NString(message));
+    auto* text = gameObject().GetComponent<Text>();
+    if (text && text->version() == builtVersion) text->SetText(GameManager::Instance()->GetI18NString(message));
 }
 
 UiBuiltScreen BuildUiLayout(Scene& scene, Transform* root, const UiLayoutDoc& doc, const UiBuildContext& context) {
@@ -477,7 +478,9 @@ UiBuiltScreen BuildUiLayout(Scene& scene, Transform* root, const UiLayoutDoc& do
                     literal.replace(at, 9, TARVONIX_VERSION);
                 label.SetText(literal);
             } else if (!e.text.messages.empty()) {
-                o.AddComponent<LocalizedText>().message = e.text.messages.front();
+                auto& localized = o.AddComponent<LocalizedText>();
+                localized.message = e.text.messages.front();
+                localized.builtVersion = label.version();
             }
         }
         if (e.hasButton) {

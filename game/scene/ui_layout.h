@@ -120,10 +120,13 @@ struct UiBuildContext {
 // are loaded (the LocalizedText on them); literals at once.
 UiBuiltScreen BuildUiLayout(Scene& scene, Transform* root, const UiLayoutDoc& doc, const UiBuildContext& context);
 
-// A label whose text is one message of the game's, filled when it wakes.
+// A label whose text is one message of the game's, filled when it wakes, unless the game gave
+// it a text of its own before (a window woken by its first opening keeps the question it was
+// given).
 class LocalizedText : public Component {
 public:
     int message = 0;
+    unsigned builtVersion = 0;  // the text's version when the label was built
     void Awake() override;
 };
 

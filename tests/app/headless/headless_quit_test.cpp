@@ -1,0 +1,64 @@
+// The quit question in a whole headless run: the back key asks, the confirm ends the run at once
+// through the same quit steps as closing the window (the gift's seconds stored, the store saved).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless/headless.h"
+#include "platform/prefs/sqlite_pref_store.h"
+#include "tests/support/test_platform.h"
+
+namespace app::headless {
+namespace {
+
+using nlohmann::json;
+using test_support::TempDir;
+
+TEST(HeadlessQuit, ConfirmingTheQuitQuestionEndsTheRunThroughTheQuitSteps) {
+    TempDir dir;
+    const std::string data = dir.path() + "/data";
+    {
+        std::filesystem::create_directories(data);
+        // A later launch with consent answered: the main panel comes up with nothing over it.
+        auto store = platform::SqlitePrefStore::Open(data);
+        ASSERT_TRUE(store);
+        store->SetInt("first_start", 0);
+        store->SetInt("consent", 1);
+        store->Save();
+        ASSERT_FALSE(store->HasKey("sec_to_gift"));
+    }
+    dir.Write("quit.txt", "1.0 key back\n2.0 click MessageOkButton\n");
+    HeadlessOptions o;
+    o.dataDir = data;
+    o.scriptPath = dir.path() + "/quit.txt";
+    o.tracePath = dir.path() + "/quit.jsonl";
+    o.seconds = 30.0;
+    const RunResult r = headless::Run(o);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    // It ended in the tap's frame or the next, not at the 30 s limit.
+    const double seconds = json::parse(r.summary)["seconds"].get<double>();
+    EXPECT_GE(seconds, 2.0);
+    EXPECT_LT(seconds, 2.1);
+
+    std::ifstream in(o.tracePath);
+    bool asked = false;
+    bool quit = false;
+    for (std::string line; std::getline(in, line);) {
+        const json j = json::parse(line);
+        if (j["kind"] == "panel" && j["name"] == "messageWindow" && j["active"] == true) asked = true;
+        if (j["kind"] == "quit") quit = true;
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(quit);
+    auto store = platform::SqlitePrefStore::Open(data);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->HasKey("sec_to_gift")) << "the quit steps stored the gift's seconds and saved the store";
+}
+
+}  // namespace
+}  // namespace app::headless
