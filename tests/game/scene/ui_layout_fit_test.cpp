@@ -110,6 +110,19 @@ TEST(UiLayoutFit, EveryLabelFitsItsBoxInEveryLanguage) {
     EXPECT_GE(measured, 13 * 40);
 }
 
+TEST(UiLayoutDocs, TheControlsPageListsEveryButton) {
+    const std::string controls = ReadAll(kAssets.parent_path() / "docs" / "controls.md");
+    ASSERT_FALSE(controls.empty());
+    int buttons = 0;
+    for (const game::UiLayoutDoc& doc : Layouts())
+        for (const game::UiElementSpec& e : doc.elements)
+            if (e.hasButton) {
+                ++buttons;
+                EXPECT_NE(controls.find("`" + e.name + "`"), std::string::npos) << doc.path << ": " << e.name;
+            }
+    EXPECT_GE(buttons, 36);
+}
+
 // A copy of the assets in which one element no longer fills its field.
 class WithoutAField : public ::testing::TestWithParam<std::tuple<const char*, const char*, const char*>> {};
 
