@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animation_clip.h"
+#include "engine/animation/animation_library.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/application.h"
 #include "engine/ui/widgets.h"
@@ -348,6 +350,51 @@ TEST(MenusWindows, TheHighScoresWindowShowsTheBestOfEachMode) {
     EXPECT_EQ(m.Label("ScoreBunnyCaption"), m.Text(Messages::BUNNY));
     m.Tap("HighScoresCloseButton", kClosed);
     EXPECT_FALSE(m.Up("HighScores"));
+}
+
+// Each window opens with its sound and closes with its own: it stays up while its closing clip
+// plays and goes when the clip's length has passed.
+TEST(MenusWindows, WindowsCloseAfterTheirClipsWithTheirSounds) {
+    struct Case {
+        const char* open;
+        const char* close;
+        const char* window;
+        const char* field;
+        const char* clip;
+        std::vector<std::string> opening, closing;
+    };
+    const Case cases[] = {
+        {"ExitButton", "MessageCancelButton", "MessageWindow", "messageWindow", "message_window_in",
+         {"PlayPopupSound"}, {"PlayButtonSound", "PlayPopupSound"}},
+        {"ConfigButton", "SettingsCloseButton", "Settings", "settings", "settings_out", {"PlayButtonSound"},
+         {"PlayButtonSound"}},
+        {"HighScoresButton", "HighScoresCloseButton", "HighScores", "highScores", "window_out", {"PlayButtonSound"},
+         {"PlayButtonSound"}},
+        {"ModesButton", "ModesCloseButton", "GameModes", "gameModes", "window_out", {"PlayButtonSound"},
+         {"PlayButtonSound"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        Menus m;
+        std::size_t mark = m.recorder->Mark();
+        m.Tap(c.open, kClosed);
+        EXPECT_EQ(m.recorder->Sounds(mark), c.opening);
+        mark = m.recorder->Mark();
+        ASSERT_TRUE(m.game->Click(c.close));
+        const double tapped = m.game->scene().time().time;
+        EXPECT_EQ(m.recorder->Sounds(mark), c.closing);
+        const float length = m.game->gameScene().animation().Clip(c.clip).length;
+        ASSERT_GT(length, 0.1f);
+        m.game->Seconds(length - 0.05f);
+        EXPECT_TRUE(m.Up(c.window)) << "its closing clip is still playing";
+        m.game->Seconds(0.1f);
+        EXPECT_FALSE(m.Up(c.window));
+        const rounds::Report* gone = nullptr;
+        for (const rounds::Report& r : m.recorder->Of("panel", mark))
+            if (r.text == c.field && r.value == 0) gone = &r;
+        ASSERT_NE(gone, nullptr);
+        EXPECT_NEAR(gone->time - tapped, length, 2 * rounds::kFrame);
+    }
 }
 
 // A tap on a button that is not up is refused: nothing happens.
