@@ -44,7 +44,7 @@ public:
         for (const bool down : {true, false}) {
             platform::WindowEvent event;
             ASSERT_EQ(translator.Translate(Key(down, key, mod), event), platform::EventTranslator::Result::Event);
-            ASSERT_TRUE(app::FeedWindowEvent(event, *game->refs().input));
+            ASSERT_TRUE(app::FeedWindowKey(event, *game->refs().input));
             game->Frames(1);
         }
         game->Seconds(0.5f);
