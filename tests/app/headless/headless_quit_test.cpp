@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,46 @@ TEST(HeadlessQuit, ConfirmingTheQuitQuestionEndsTheRunThroughTheQuitSteps) {
     auto store = platform::SqlitePrefStore::Open(data);
     ASSERT_TRUE(store);
     EXPECT_TRUE(store->HasKey("sec_to_gift")) << "the quit steps stored the gift's seconds and saved the store";
+}
+
+// Taps on buttons that are not up (a closed window's, a spent one-tap button's) are refused with
+// a warning each and change nothing: the question never comes, the run goes on to its end.
+TEST(HeadlessQuit, RefusedTapsWarnAndDoNothing) {
+    TempDir dir;
+    const std::string data = dir.path() + "/data";
+    {
+        std::filesystem::create_directories(data);
+        auto store = platform::SqlitePrefStore::Open(data);
+        ASSERT_TRUE(store);
+        store->SetInt("first_start", 0);
+        store->SetInt("consent", 1);
+        store->Save();
+    }
+    dir.Write("taps.txt",
+              "1.0 click MessageOkButton\n1.1 click SettingsCloseButton\n1.2 click ConfigButton\n"
+              "1.6 click CloseNothing\n");
+    HeadlessOptions o;
+    o.dataDir = data;
+    o.scriptPath = dir.path() + "/taps.txt";
+    o.tracePath = dir.path() + "/taps.jsonl";
+    o.seconds = 2.5;
+    const RunResult r = headless::Run(o);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(json::parse(r.summary)["warnings"].get<int>(), 3);
+    std::ifstream in(o.tracePath);
+    std::vector<std::string> refused;
+    bool settingsUp = false;
+    for (std::string line; std::getline(in, line);) {
+        const json j = json::parse(line);
+        if (j["kind"] == "log" && j["level"] == "warning") refused.push_back(j["text"].get<std::string>());
+        if (j["kind"] == "panel" && j["name"] == "messageWindow") ADD_FAILURE() << "the question came: " << line;
+        if (j["kind"] == "panel" && j["name"] == "settings" && j["active"] == true) settingsUp = true;
+    }
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_NE(refused[0].find("MessageOkButton"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[1].find("SettingsCloseButton"), std::string::npos) << refused[1];
+    EXPECT_NE(refused[2].find("CloseNothing"), std::string::npos) << refused[2];
+    EXPECT_TRUE(settingsUp) << "the tap on a button that is up went through";
 }
 
 }  // namespace
