@@ -311,6 +311,7 @@ TEST(MenusWindows, AModeTapIsStoredAtOnceAndTheMainPanelFollowsOnClosing) {
     EXPECT_EQ(m.Object("ModeCursor").transform().parent(), &m.Object("ModeTimeButton").transform());
     EXPECT_EQ(m.recorder->Count("analytics", "mode_time"), 2) << "the first opening marks twice";
     EXPECT_EQ(m.Label("BestScoreText"), "17");
+    EXPECT_EQ(m.Label("ModeName"), m.Text(Messages::TIME));
 
     const std::size_t mark = m.recorder->Mark();
     m.Tap("ModeEndlessButton");
@@ -328,6 +329,7 @@ TEST(MenusWindows, AModeTapIsStoredAtOnceAndTheMainPanelFollowsOnClosing) {
     EXPECT_EQ(m.Label("BestScoreText"), "0");
     EXPECT_EQ(m.Label("LastScoreText"), "0");
     EXPECT_EQ(m.Label("BestScoreCaption"), m.Text(Messages::BEST_SCORE));
+    EXPECT_EQ(m.Label("ModeName"), m.Text(Messages::ENDLESS));
     // Opened again, the window marks the new mode, with no event.
     const std::size_t again = m.recorder->Mark();
     m.Tap("ModesButton", kClosed);
@@ -389,11 +391,11 @@ TEST(MenusWindows, WindowsCloseAfterTheirClipsWithTheirSounds) {
         EXPECT_TRUE(m.Up(c.window)) << "its closing clip is still playing";
         m.game->Seconds(0.1f);
         EXPECT_FALSE(m.Up(c.window));
-        const rounds::Report* gone = nullptr;
+        double gone = -1.0;
         for (const rounds::Report& r : m.recorder->Of("panel", mark))
-            if (r.text == c.field && r.value == 0) gone = &r;
-        ASSERT_NE(gone, nullptr);
-        EXPECT_NEAR(gone->time - tapped, length, 2 * rounds::kFrame);
+            if (r.text == c.field && r.value == 0) gone = r.time;
+        ASSERT_GE(gone, 0.0) << "no trace line of its going";
+        EXPECT_NEAR(gone - tapped, length, 2 * rounds::kFrame);
     }
 }
 

@@ -17,7 +17,9 @@
 
 #include "engine/text/text_layout.h"
 #include "engine/text/ui_fonts.h"
+#include "game/menus/score_card.h"
 #include "game/scene/game_scene.h"
+#include "game/services/messages.h"
 #include "game/scene/ui_layout.h"
 #include "tests/engine/text/ui_font_fixture.h"
 #include "tests/support/test_platform.h"
@@ -108,6 +110,34 @@ TEST(UiLayoutFit, EveryLabelFitsItsBoxInEveryLanguage) {
         }
     }
     EXPECT_GE(measured, 13 * 40);
+}
+
+// After a record the score card sets the last score's caption larger, across the card: the
+// record's caption fits that box in every language too.
+TEST(UiLayoutFit, TheRecordCaptionFitsTheRecordLook) {
+    engine::UiFonts* fonts = engine::test::LoadedUiFonts();
+    ASSERT_NE(fonts, nullptr);
+    const auto texts = LocaleTexts();
+    const game::ScoreCard card;
+    for (const game::UiLayoutDoc& doc : Layouts()) {
+        const game::UiElementSpec* caption = doc.Find("LastScoreCaption");
+        if (!caption) continue;
+        const engine::TextStyle style{.font = caption->text.regular ? fonts->regular.get() : fonts->bold.get(),
+                                      .size = static_cast<float>(card.recordCaptionSize),
+                                      .minSize = caption->text.minSize,
+                                      .align = engine::TextAlign::Center,
+                                      .verticalAlign = engine::TextVerticalAlign::Middle};
+        const glm::vec2 box(card.recordWidth,
+                            caption->size.y * static_cast<float>(card.recordCaptionSize) / caption->text.size);
+        engine::TextLayout measure;
+        for (const auto& [language, value] : texts.at(game::Messages::NEW_REC)) {
+            const engine::TextLayoutResult r = measure.Measure(value, style, {{0.0f, 0.0f}, box});
+            EXPECT_TRUE(r.fits && r.unknownCharacters == 0) << language << " \"" << value << "\": " << r.extent.x
+                                                            << " x " << r.extent.y << " in " << box.x << " x " << box.y;
+        }
+        return;
+    }
+    FAIL() << "no layout has the last score's caption";
 }
 
 TEST(UiLayoutDocs, TheControlsPageListsEveryButton) {
