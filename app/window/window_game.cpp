@@ -16,6 +16,7 @@
 #include "app/headless/trace_writer.h"
 #include "app/png_file.h"
 #include "app/window/drawing_setup.h"
+#include "app/window/window_input.h"
 #include "bench/reference/frame_load.h"
 #include "engine/audio/openal/openal_audio_backend.h"
 #include "engine/core/application.h"
@@ -258,6 +259,9 @@ void WindowGame::Parts::Handle(const platform::WindowEvent& e) {
             break;
         case Kind::BackDown: feed->KeyBack(); break;
         case Kind::BackUp: break;  // the key's release follows its press by a frame
+        // Enter and Tab go to the UI as they are (a record keeps taps, not keys).
+        case Kind::KeyDown:
+        case Kind::KeyUp: FeedWindowKey(e, *gameScene->refs().input); break;
         case Kind::CloseRequested: ended = true; break;
         case Kind::FocusLost: PauseRound("the window lost the focus"); break;
         case Kind::FocusGained: break;
