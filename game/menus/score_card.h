@@ -35,7 +35,7 @@ public:
     glm::vec4 recordNumberColor{1.0f, 0.788f, 0.235f, 1.0f};     // Star Gold
     int recordCaptionSize = 72;
     int recordNumberSize = 120;
-    float recordWidth = 720.0f;  // the caption's and the number's boxes in the record look
+    float recordWidth = 460.0f;  // the caption's and the number's boxes in the record look: between its stars
 
     void Awake() override;
     void OnEnable() override { Refresh(); }

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,6 +128,10 @@ TEST(UiLayoutFit, TheRecordCaptionFitsTheRecordLook) {
                                       .minSize = caption->text.minSize,
                                       .align = engine::TextAlign::Center,
                                       .verticalAlign = engine::TextVerticalAlign::Middle};
+        // Between the record look's two stars.
+        const game::UiElementSpec* star = doc.Find("RecordStarLeft");
+        ASSERT_NE(star, nullptr);
+        EXPECT_LE(card.recordWidth / 2.0f, std::abs(star->position.x) - star->size.x / 2.0f);
         const glm::vec2 box(card.recordWidth,
                             caption->size.y * static_cast<float>(card.recordCaptionSize) / caption->text.size);
         engine::TextLayout measure;
