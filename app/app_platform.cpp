@@ -1,4 +1,5 @@
 #include "app/app_platform.h"
+#include "platform/share/share_sheet.h"
 
 #include <unistd.h>
 
@@ -70,6 +71,11 @@ bool IsGameLanguage(std::string_view code) {
     for (const auto& [known, name] : game::GameManager::langs)
         if (known == code) return true;
     return false;
+}
+
+std::string BuiltResourcesDir() {
+    if (const char* env = std::getenv("TARVONIX_BUILT_RESOURCES"); env && env[0]) return env;
+    return TARVONIX_BUILT_RESOURCES_DIR;
 }
 
 std::string AssetsDir() {
@@ -151,6 +157,8 @@ bool AppPlatform::Open(const AppOptions& options, std::string* error) {
     services_.analytics = analytics_.get();
     services_.appServices = appServices_.get();
     services_.mainLoop = &mainLoop_;
+    services_.builtResourcesDir = BuiltResourcesDir();
+    services_.settledLoads = options.deterministic;
     services_.systemLanguage = options.language ? *options.language : platform::SystemLanguageCode();
     if (options.onlineServices) OpenOnlineServices(options, *clock);
     return true;
@@ -185,6 +193,8 @@ void AppPlatform::OpenOnlineServices(const AppOptions& options, const platform::
                                             .useWorkerThread = !options.deterministic},
         mainLoop_, clock);
 
+    shareSheet_ = std::make_unique<platform::ShareSheet>();
+    services_.shareSheet = shareSheet_.get();
     services_.gamesService = gamesService_.get();
     services_.rewardedVideo = rewardedVideo_.get();
     services_.interstitialAds = interstitialAds_.get();
@@ -202,6 +212,7 @@ void AppPlatform::SetServiceObserver(platform::ServiceObserver* observer) {
     if (interstitialAds_) interstitialAds_->SetObserver(observer);
     if (curl_) curl_->SetObserver(observer);
     if (offline_) offline_->SetObserver(observer);
+    if (shareSheet_) shareSheet_->SetObserver(observer);
 }
 
 AppPlatform::AppPlatform() = default;
@@ -211,6 +222,7 @@ AppPlatform::~AppPlatform() {
         engine::Application::Install(nullptr);
     // Before the main loop they post to; the interstitials after the HTTP watch they read.
     interstitialAds_.reset();
+    shareSheet_.reset();
     connectivity_.reset();
     curl_.reset();
     offline_.reset();

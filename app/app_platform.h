@@ -26,6 +26,7 @@ class OfflineHttpClient;
 class LocalGamesService;
 class LocalInterstitialAds;
 class LocalRewardedVideo;
+class ShareSheet;
 }  // namespace platform
 
 namespace app {
@@ -79,6 +80,8 @@ public:
     platform::ManualClock* manualClock() { return manualClock_.get(); }
     // The online services report every call and answer here (the trace's "service" lines).
     void SetServiceObserver(platform::ServiceObserver* observer);
+    // The share sheet stand-in; null without the online services.
+    platform::ShareSheet* shareSheet() { return shareSheet_.get(); }
     // The saved games' folder; empty without the online services.
     const std::string& cloudDir() const { return cloudDir_; }
 
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<platform::CurlHttpClient> curl_;
     std::unique_ptr<platform::OfflineHttpClient> offline_;
     std::unique_ptr<ConnectivityWatch> connectivity_;
+    std::unique_ptr<platform::ShareSheet> shareSheet_;
     std::string cloudDir_;
 
     void OpenOnlineServices(const AppOptions& options, const platform::Clock& clock);
@@ -109,5 +113,7 @@ private:
 
 // The assets folder: $TARVONIX_ASSETS, else next to the executable's folder, else the source tree.
 std::string AssetsDir();
+// What the build made from the sources: $TARVONIX_BUILT_RESOURCES, else the build tree's.
+std::string BuiltResourcesDir();
 
 }  // namespace app

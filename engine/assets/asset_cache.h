@@ -15,9 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
-class Resources;
-}
+#include "platform/files/files.h"
 
 namespace engine {
 
@@ -121,6 +119,24 @@ public:
             asset.value_ = std::move(fresh);
         }
         return failed;
+    }
+
+    // The type's loader for that path, bound to copies of what it reads (the loader and the
+    // resources' root), so that it runs on any thread and outlives the cache: an asset wanted
+    // once and off the main loop (a skin's texture). Null when the type has no loader.
+    template <class T>
+    std::function<bool(T& out, std::string& error)> DetachedLoader(std::string path) const {
+        auto it = loaders_.find(std::type_index(typeid(T)));
+        if (it == loaders_.end()) return {};
+        return [loader = it->second, resources = resources_, path = std::move(path)](T& out, std::string& error) {
+            if (!platform::Resources::IsInside(path)) {
+                error = "the path leaves the assets folder";
+                return false;
+            }
+            const bool loaded = loader(AssetSource{resources, path}, &out, error);
+            if (!loaded && error.empty()) error = "the loader gave no reason";
+            return loaded;
+        };
     }
 
     // Every failed load so far, in the order they were asked for (the app's start-up check).

@@ -19,6 +19,7 @@ class InterstitialAds;
 class RewardedVideo;
 class HttpClient;
 class UrlOpener;
+class ShareSheet;
 }  // namespace platform
 
 namespace engine {
@@ -37,6 +38,7 @@ struct PlatformServices {
     platform::RewardedVideo* rewardedVideo = nullptr;
     platform::HttpClient* http = nullptr;
     platform::UrlOpener* urlOpener = nullptr;  // the browser; null: pages cannot be opened
+    platform::ShareSheet* shareSheet = nullptr;  // the system's share sheet; null: nothing can be shared
     // The online services' configuration from the app's settings; empty: the game's default.
     std::string interstitialAdUnitId;
     std::string videoAdsGameId;
@@ -44,6 +46,11 @@ struct PlatformServices {
     std::string privacyUrl;  // the privacy policy's page
     std::string storeUrl;    // the game's page in the app store
     std::string dataDir;
+    // What the build makes from the sources (the share cards' PNGs): resources by name, read as bytes.
+    std::string builtResourcesDir;
+    // Loads off the main loop report done from their second poll on (headless runs, tests), so
+    // the same frames see the same answers.
+    bool settledLoads = false;
     std::string systemLanguage = "en";  // two-letter code of the user's locale
     std::optional<std::uint32_t> seed;  // the random generator's seed instead of the clock (--seed)
 };

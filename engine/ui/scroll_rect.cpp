@@ -54,6 +54,15 @@ void ScrollRect::ScrollBy(glm::vec2 delta) {
     content->anchoredPosition += shift;
 }
 
+void ScrollRect::ScrollToStart() {
+    if (!content || !rect_) return;
+    const UiRect view = rect_->rect();
+    glm::vec2 lo, hi;
+    ContentBounds(lo, hi);
+    // Left edge to the viewport's left, top edge to its top; ScrollBy keeps it inside.
+    ScrollBy(glm::vec2(view.min.x - lo.x, view.max.y - hi.y));
+}
+
 glm::vec2 ScrollRect::normalizedPosition() const {
     if (!content || !rect_) return glm::vec2(0.0f);
     const UiRect view = rect_->rect();

@@ -27,6 +27,8 @@ public:
     // larger than the viewport never shows a gap at an edge; smaller content sits at the
     // viewport's top-left.
     void ScrollBy(glm::vec2 delta);
+    // Back to the start (left, top) on the allowed axes.
+    void ScrollToStart();
     // 0 at the start (left, top), 1 at the end, per axis; 0 where the content fits.
     glm::vec2 normalizedPosition() const;
 

@@ -57,6 +57,7 @@
 #include "game/scene/menu_screens.h"
 #include "game/scene/scene_parts.h"
 #include "game/scene/scene_values.h"
+#include "game/scene/skin_screens.h"
 #include "game/scene/sound_bank.h"
 #include "game/scene/ui_screens.h"
 #include "game/services/messages.h"
@@ -70,6 +71,15 @@
 namespace game {
 
 namespace sv = scene_values;
+
+namespace {
+
+// The field's backdrops, in the order the random background picks them by.
+constexpr const char* kBackdrops[] = {"art/backdrops/meadow_day.svg", "art/backdrops/meadow_dusk.svg",
+                                      "art/backdrops/forest_day.svg", "art/backdrops/hills_day.svg",
+                                      "art/backdrops/lake_dusk.svg",  "art/backdrops/orchard_day.svg"};
+
+}  // namespace
 
 // Everything the scene refers to that is not an object: systems, sprites, clips, controllers,
 // curves, sounds, the mixer. Owned here so it outlives the scene's objects.
@@ -102,11 +112,10 @@ struct GameScene::Assets {
                                         ("art/effects/hit_" + std::to_string(i) + ".svg").c_str(), sv::HIT_SIZE));
         // The UI's pictures fill their rectangles; the kit's manifest gives each its 9-slice frame.
         ReadKit();
-        for (const char* path : {"art/backdrops/meadow_day.svg", "art/backdrops/meadow_dusk.svg",
-                                 "art/backdrops/forest_day.svg", "art/backdrops/hills_day.svg",
-                                 "art/backdrops/lake_dusk.svg", "art/backdrops/orchard_day.svg"})
+        for (const char* path : kBackdrops)
             if (const Texture* t = Picture(path)) backdrops.push_back(t);
         rubberMaterial.SetColor(shader_property::COLOR, sv::RUBBER_COLOR);
+        slingshotMaterial.mainTexture = slingshot.texture;
         blurMaterial.shader = shader_name::BLUR;
         // Uploaded now, so that play creates no device texture.
         for (const Texture* t : pictures) renderer.Upload(t);
@@ -238,6 +247,7 @@ struct GameScene::Assets {
     Sprite missMark = MakeSprite("miss", "art/effects/miss.svg", {0.8f, 0.8f});
     std::vector<const Texture*> backdrops;
     Material rubberMaterial;  // both bands'; a skin sets its "_Color"
+    Material slingshotMaterial;  // the frame's; a skin sets its main texture
     Material blurMaterial;
     std::deque<Sprite> frames;  // stable addresses: clips keep pointers to them
 
@@ -331,7 +341,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     refs_.positionCamera = &positionCamera;
 
     SlingshotParts sling =
-        BuildSlingshot(scene, cameraObject.transform(), a.slingshot, a.fork, a.pouch, a.stone, a.rubberMaterial, soundFX);
+        BuildSlingshot(scene, cameraObject.transform(), a.slingshotMaterial, a.slingshot.size, a.fork, a.pouch, a.stone,
+                       a.rubberMaterial, soundFX);
     refs_.projectile = sling.projectile;
     refs_.stonePool = sling.stonePool;
 
@@ -444,7 +455,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     // comes first: the layouts' buttons call its operations.
     auto& menu = scene.CreateObject("MenuController").AddComponent<MenuController>();
     refs_.menuController = &menu;
-    const UiOperations operations = MenuOperations(menu);
+    UiOperations operations = MenuOperations(menu);
+    AddSkinOperations(operations);
     UiScreenSources sources;
     sources.resources = Application::HasServices() ? Application::services().resources : nullptr;
     sources.rules.knownPicture = [&a](std::string_view p) { return a.KnownUiPicture(p); };
@@ -536,6 +548,24 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
                        .projectile = sling.projectile,
                        .animation = &anim,
                        .sprite = [&a](std::string_view p) { return a.UiPicture(p); }});
+    WireSkins(scene, fields,
+              {.menu = &menu,
+               .starsManager = &stars,
+               .soundFX = &soundFX,
+               .hash = &hash,
+               .animation = &anim,
+               .randomBackground = &randomBackground,
+               .cache = &a.cache,
+               .sprite = [&a](std::string_view p) { return a.UiPicture(p); },
+               .rubberMaterial = &a.rubberMaterial,
+               .slingshotMaterial = &a.slingshotMaterial,
+               .fork = &a.fork,
+               .pouch = &a.pouch,
+               .defaultFrame = a.slingshot.texture,
+               .defaultFork = a.fork.texture,
+               .defaultPouch = a.pouch.texture,
+               .backdrops = kBackdrops,
+               .failures = &a.failures});
     BindUiOperations(a.screens, operations, a.failures);
 
     lc.spawner = &spawner;

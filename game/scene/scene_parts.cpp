@@ -90,13 +90,15 @@ void SlingshotLook::Update() {
 }
 
 
-SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshotSprite, const Sprite& forkSprite,
-                              const Sprite& pouchSprite, const Sprite& stoneSprite, const Material& rubberMaterial,
-                              SoundFX& soundFX) {
+SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, Material& frameMaterial, glm::vec2 frameSize,
+                              const Sprite& forkSprite, const Sprite& pouchSprite, const Sprite& stoneSprite,
+                              const Material& rubberMaterial, SoundFX& soundFX) {
     SlingshotParts parts;
     GameObject& slingshot = scene.CreateObject("Slingshot", &camera);
     slingshot.transform().localPosition = sv::SLINGSHOT_LOCAL;
-    slingshot.AddComponent<SpriteRenderer>().sprite = &slingshotSprite;
+    auto& frame = slingshot.AddComponent<MeshRenderer>();
+    frame.sharedMaterial = &frameMaterial;
+    frame.size = frameSize;
     // The wraps over the bands' ends, on the tie points' line of sight from the camera and as much
     // nearer as smaller: they look the same, and no pulled band comes nearer than them.
     GameObject& fork = scene.CreateObject("Fork", &slingshot.transform());

@@ -88,10 +88,11 @@ struct SlingshotParts {
     ObjectsPooler* stonePool = nullptr;
     SlingshotLook* look = nullptr;
 };
-// Both bands share rubberMaterial (a skin sets its "_Color").
-SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, const Sprite& slingshot, const Sprite& fork,
-                              const Sprite& pouch, const Sprite& stone, const Material& rubberMaterial,
-                              SoundFX& soundFX);
+// Both bands share rubberMaterial (a skin sets its "_Color"); the frame, a quad of frameSize,
+// draws frameMaterial (a skin sets its main texture).
+SlingshotParts BuildSlingshot(Scene& scene, Transform& camera, Material& frameMaterial, glm::vec2 frameSize,
+                              const Sprite& fork, const Sprite& pouch, const Sprite& stone,
+                              const Material& rubberMaterial, SoundFX& soundFX);
 
 struct FieldParts {
     ObjectsPooler* targetPool = nullptr;

@@ -16,6 +16,8 @@ TestPlatform::TestPlatform(std::string resourcesRoot) : resources(std::move(reso
     services.clock = &clock;
     services.analytics = &analytics;
     services.mainLoop = &mainLoop;
+    services.builtResourcesDir = TARVONIX_BUILT_RESOURCES_DIR;
+    services.settledLoads = true;
     services.dataDir = "/nonexistent/tarvonix-test-data";  // nothing here may write files
     engine::Application::Install(&services);
     engine::Application::ResetQuit();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/share/share_sheet.h"
 
 namespace platform {
 
@@ -254,6 +255,21 @@ bool SdlWindow::OpenUrl(std::string_view url) const {
     }
     if (SDL_OpenURL(std::string(url).c_str()) != 0) {
         Log::Warning(std::string("Cannot open the address: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlWindow::OpenFolderUri(std::string_view uri) const {
+    const std::optional<std::string> path = FileUriPath(uri);
+    struct stat st{};
+    if (uri.size() > kMaxUrlBytes || !path || FileUri(*path) != uri || ::stat(path->c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+        Log::Warning("Refused to open an address that is not a folder's file address");
+        return false;
+    }
+    if (SDL_OpenURL(std::string(uri).c_str()) != 0) {
+        Log::Warning(std::string("Cannot open the folder: ") + SDL_GetError());
         return false;
     }
     return true;

@@ -102,6 +102,9 @@ public:
     // xdg-open itself, no shell); any other address, one with spaces or control characters, or
     // one over 2 KiB is refused.
     bool OpenUrl(std::string_view url) const;
+    // Shows a local folder, given as a file URI (percent-encoded, as FileUri makes it), in the
+    // desktop's file manager through SDL; refused unless the URI names an existing folder.
+    bool OpenFolderUri(std::string_view uri) const;
     // The desktop's clipboard (none offscreen: false and empty).
     bool SetClipboardText(std::string_view text) const;
     std::string ClipboardText() const;  // empty when the clipboard holds no text

@@ -22,6 +22,7 @@
 #include "app/ui_mockup.h"
 #include "engine/art/svg_rasterizer.h"
 #include "engine/render/sprite.h"
+#include "engine/render/material.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/scene/scene_values.h"
 #include "tests/support/game_harness.h"
@@ -124,8 +125,13 @@ TEST(SkinsArt, SkinZeroIsTheSlingshotTheSceneDraws) {
     game.Frames(1);
     std::set<std::string> drawn;
     for (const auto& object : game.scene().objects())
+    {
         if (auto* r = object->GetComponent<engine::SpriteRenderer>(); r && r->sprite && r->sprite->texture)
             drawn.insert(r->sprite->texture->path);
+        // The frame is drawn through the material a skin puts its texture on.
+        if (auto* m = object->GetComponent<engine::MeshRenderer>(); m && m->drawnMaterial().mainTexture)
+            drawn.insert(m->drawnMaterial().mainTexture->path);
+    }
     for (const char* key : {"frame", "fork", "pouch"})
         EXPECT_TRUE(drawn.count(zero[key].get<std::string>())) << zero[key] << " is not what the scene draws";
 }
