@@ -55,7 +55,9 @@ Sequence Skinner::LoadTexture() {
     auto fork = LoadAsync<Texture>(*cache, p.fork, settled);
     auto pouch = LoadAsync<Texture>(*cache, p.pouch, settled);
     for (;;) {
-        if (frame->isDone() && fork->isDone() && pouch->isDone()) break;
+        // Each is asked every frame, so that they settle together.
+        const bool frameDone = frame->isDone(), forkDone = fork->isDone(), pouchDone = pouch->isDone();
+        if (frameDone && forkDone && pouchDone) break;
         std::snprintf(progress_, sizeof progress_, "Loading: %g %%", static_cast<double>(frame->progress()) * 100.0);
         platform::Log::Info(progress_);
         co_await NextFrame();
