@@ -37,6 +37,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
 #include "platform/log/log.h"
+#include "platform/share/share_sheet.h"
 #include "platform/os/url_opener.h"
 #include "platform/prefs/pref_store.h"
 
@@ -190,6 +191,19 @@ public:
     }
 };
 
+// No desktop here either: what the share sheet's buttons would do is a line of the log.
+class HeadlessShareDesktop final : public platform::ShareDesktop {
+public:
+    bool SetClipboardText(std::string_view text) override {
+        platform::Log::Info("Headless: the clipboard would hold " + std::string(text));
+        return true;
+    }
+    bool OpenFolder(std::string_view folderUri) override {
+        platform::Log::Info("Headless: the file manager would open " + std::string(folderUri));
+        return true;
+    }
+};
+
 // The run: the platform, the scene, the observers, and the feed of inputs.
 class HeadlessRun {
 public:
@@ -314,6 +328,8 @@ RunResult HeadlessRun::Execute() {
     // No browser here: a page the game opens is a line of the log (and of the trace).
     HeadlessBrowser browser;
     platformServices.services().urlOpener = &browser;
+    HeadlessShareDesktop shareDesktop;
+    if (platform::ShareSheet* sheet = platformServices.shareSheet()) sheet->SetDesktop(&shareDesktop);
     platform::ManualClock& clock = *platformServices.manualClock();
     const std::int64_t startTicks = clock.NowTicks();
     engine::Session session;

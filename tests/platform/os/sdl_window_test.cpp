@@ -1,14 +1,18 @@
 // The window itself, offscreen: SDL's events reach the app through PollEvent translated, the
 // window's place is written when it closes, and a machine without a display is told so plainly.
 #include "platform/os/sdl/sdl_window.h"
+#include "platform/share/share_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "tests/platform/prefs/prefs_test_util.h"
 #include "tests/support/offscreen_gl.h"
+#include "tests/support/test_platform.h"
+#include "platform/log/log.h"
 
 namespace platform {
 namespace {
@@ -201,6 +205,30 @@ TEST(SdlWindowTest, OnlyPlainWebAddressesAreOpened) {
     for (const Case& c : cases) EXPECT_EQ(IsOpenableUrl(c.url), c.ok) << c.url;
     EXPECT_TRUE(IsOpenableUrl("https://example.org/" + std::string(2000, 'a')));
     EXPECT_FALSE(IsOpenableUrl("https://example.org/" + std::string(2100, 'a')));
+}
+
+// The same folder with its first letter escaped: not the form the game makes.
+std::string NeedlessEscape(const std::string& uri) {
+    const std::size_t at = uri.find_first_not_of('/', 7);
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(uri[at]));
+    return uri.substr(0, at) + hex + uri.substr(at + 1);
+}
+
+// Only an existing folder's own file URI reaches the file manager; nothing here is opened.
+TEST(SdlWindowTest, OnlyAnExistingFoldersFileUriIsOpenedAsAFolder) {
+    WindowOpenResult opened = OpenOffscreen({90, 160});
+    OPEN_OR_SKIP(opened);
+    test_support::TempDir dir;
+    dir.Write("new_item.png", "png");
+    const std::string folder = FileUri(dir.path());
+    ScopedLogCapture log;
+    for (const std::string& uri : {FileUri(dir.path() + "/new_item.png"), FileUri(dir.path() + "/missing"),
+                                   NeedlessEscape(folder), std::string("https://example.org/"),
+                                   std::string("file:///tmp/a b"), folder + "%00"}) {
+        EXPECT_FALSE(opened.window->OpenFolderUri(uri)) << uri;
+    }
+    EXPECT_EQ(log.lines.size(), 6u);
 }
 
 }  // namespace
