@@ -183,6 +183,8 @@ SkinsParts WireSkins(Scene& scene, const UiFieldMap& f, const SkinsWiring& w) {
         c.emptyScreen = kit("lottery_screen_empty");
         c.lamps1 = kit("lottery_lamps_a");
         c.lampsFull = kit("lottery_lamps_full");
+        for (const char* reel : {"lottery_screen_spin_1", "lottery_screen_spin_2", "lottery_screen_spin_3"})
+            if (const Sprite* s = kit(reel)) c.spinScreens.push_back(s);
         c.screenImage = image("lottery.screenImage");
         c.lampsImage = image("lottery.lampsImage");
         for (const SkinEntry& s : skins) c.allIcons.push_back(kit(s.icon));

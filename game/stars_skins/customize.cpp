@@ -87,6 +87,13 @@ void Customize::OnDisable() {
     SetActive(newText, false);
 }
 
+void Customize::Update() {
+    if (!screenAnim || !screenAnim->enabled() || !screenImage || spinScreens.empty()) return;
+    spinTime_ += time().deltaTime;
+    const auto n = static_cast<std::size_t>(spinTime_ * spinFrameRate) % spinScreens.size();
+    screenImage->sprite = spinScreens[n];
+}
+
 void Customize::Init() {
     if (!GM) GM = GameManager::Instance();
     PopulateAvailableSkins();
@@ -119,6 +126,8 @@ void Customize::HandleClick() {
     SetActive(slingshotIcon ? &slingshotIcon->gameObject() : nullptr, false);
     SetAnimatorOn(screenAnim, true);
     SetAnimatorOn(lightsAnim, true);
+    spinTime_ = 0.0f;
+    if (screenImage && !spinScreens.empty()) screenImage->sprite = spinScreens.front();
     rolling = true;
     if (handleAnim && hash) handleAnim->SetTrigger(hash->handleTrigger);
     StartSequence(StopRolling());

@@ -60,12 +60,16 @@ public:
     std::vector<std::uint8_t> texture;  // the share icon as loaded
     std::vector<std::uint8_t> dataToSave;
     GameManager* GM = nullptr;
+    // The reel running on the screen during the spin, and how many pictures a second.
+    std::vector<const Sprite*> spinScreens;
+    float spinFrameRate = 12.0f;
 
     static std::string IconPath(std::int32_t id);
 
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
+    void Update() override;
 
     void Init();
     void PopulateAvailableSkins();
@@ -86,6 +90,7 @@ private:
 
     bool started_ = false;
     bool saved_ = false;  // the last SaveIcon wrote the file
+    float spinTime_ = 0.0f;
     char label_[16] = {};
 };
 

@@ -33,7 +33,8 @@ void SkinItem::SetIcon(const Sprite* sprite) {
 }
 
 GameObject& SkinItem::MakeCursor() {
-    GameObject& c = scene().CreateObject(std::string(Tags::Cursor));
+    // Made on the cell: an object made at the root would be drawn wherever it is moved to.
+    GameObject& c = scene().CreateObject(std::string(Tags::Cursor), &transform());
     c.SetTag(std::string(Tags::Cursor));
     // Not quite empty: the player sees which cell is chosen by the ring round it.
     auto& rect = c.AddComponent<RectTransform>();
