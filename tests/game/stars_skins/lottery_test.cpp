@@ -236,3 +236,24 @@ TEST(Lottery, ClosedMidDrawItKeepsTheWinAndTakesPullsWhenOpenedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spin's frames and the collection's are steady frames: they make nothing on the heap.
+TEST(Lottery, TheSpinAndTheOpenCollectionAllocateNothingFrameByFrame) {
+    Customizing c({.stars = 100, .owned = {0, 1, 2}});
+    c.Open();
+    ASSERT_TRUE(c.Pull());
+    c.game->Frames(2);
+    c.game->ResetTickAllocations();
+    c.game->Seconds(c.rollSeconds() - 0.2f);
+    EXPECT_EQ(c.game->tickAllocations(), 0u) << "while the reel runs";
+    c.game->Seconds(c.newSeconds() + 0.4f);
+    ASSERT_TRUE(c.game->Click("ToCollectionButton"));
+    c.game->Seconds(1.0f);
+    c.game->ResetTickAllocations();
+    c.game->Seconds(2.0f);
+    EXPECT_EQ(c.game->tickAllocations(), 0u) << "while the collection is up";
+}
+
+}  // namespace
