@@ -172,3 +172,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, CollectionAfterCloudLoad,
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Sixteen cells are more rows than the view shows: a drag brings the last ones up, and the panel
+// opens at the top again.
+TEST(Collection, ADragReachesTheLastRowsAndTheNextOpeningIsAtTheTop) {
+    Customizing c({.stars = 0, .owned = skins::AllBut({})});
+    c.Open();
+    ASSERT_EQ(c.CellIds().size(), 16u);
+    EXPECT_FALSE(c.game->Click("SkinItem15")) << "below the view: not reached";
+    auto& view = c.Find<engine::ScrollRect>("SkinsView");
+    EXPECT_FLOAT_EQ(view.normalizedPosition().y, 0.0f);
+
+    engine::InputSystem& input = *c.game->refs().input;
+    const glm::vec2 from = view.rectTransform()->ScreenCenter();
+    input.PointerDown(0, from);
+    c.game->Frames(1);
+    for (int i = 1; i <= 10; ++i) {
+        input.PointerMove(0, from + glm::vec2(0.0f, 80.0f * static_cast<float>(i)));
+        c.game->Frames(1);
+    }
+    input.PointerUp(0, from + glm::vec2(0.0f, 800.0f));
+    c.game->Frames(1);
+    EXPECT_FLOAT_EQ(view.normalizedPosition().y, 1.0f) << "dragged to the end";
+    EXPECT_EQ(c.SelectedIds(), std::vector<int>{0}) << "a drag is not a tap";
+
+    ASSERT_TRUE(c.game->Click("SkinItem15"));
+    EXPECT_EQ(c.SelectedIds(), std::vector<int>{15});
+    c.Close();
+    c.Open();
+    EXPECT_FLOAT_EQ(view.normalizedPosition().y, 0.0f);
+    EXPECT_TRUE(c.game->Click("SkinItem1"));
+}
+
+}  // namespace
