@@ -42,23 +42,32 @@ public:
 
     // Main loop only.
     bool isDone() {
-        if (settled_ && polls_++ > 0 && worker_.joinable()) worker_.join();
-        if (settled_ && polls_ <= 1) return false;
-        return done_.load(std::memory_order_acquire);
+        if (settled_) {
+            if (polls_++ == 0) return false;
+            if (worker_.joinable()) worker_.join();
+            seenDone_ = true;
+        } else {
+            seenDone_ = done_.load(std::memory_order_acquire);
+        }
+        return seenDone_;
     }
-    // 0 while loading, 1 once done (a loader reports no steps between).
-    float progress() const { return done_.load(std::memory_order_acquire) ? 1.0f : 0.0f; }
+    // 0 while loading, 1 once done (a loader reports no steps between). A settled request says
+    // only what its polls have said, however soon its worker ends.
+    float progress() const { return Finished() ? 1.0f : 0.0f; }
     // Once done: the loaded value, or null with error() saying why.
-    const T* asset() const { return done_.load(std::memory_order_acquire) && ok_ ? &value_ : nullptr; }
+    const T* asset() const { return Finished() && ok_ ? &value_ : nullptr; }
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
     // The value itself, to keep once done (the request may then go).
     T Take() { return std::move(value_); }
 
 private:
+    bool Finished() const { return settled_ ? seenDone_ : done_.load(std::memory_order_acquire); }
+
     std::string path_;
     bool settled_;
     int polls_ = 0;
+    bool seenDone_ = false;
     std::function<bool(T&, std::string&)> loader_;
     T value_{};
     bool ok_ = false;

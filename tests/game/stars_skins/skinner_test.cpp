@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -174,6 +175,18 @@ TEST(AssetRequest, ASettledLoadIsDoneAtItsSecondPollWithItsAssetOrItsReason) {
     EXPECT_TRUE(outside->isDone());
     EXPECT_EQ(outside->error(), "the path leaves the assets folder");
     EXPECT_EQ(cache.size(), 0u) << "the cache itself is not touched";
+
+    // However soon its worker ends, a settled request says only what its polls said: the same
+    // frames log the same progress.
+    auto quick = engine::LoadAsync<engine::Texture>(cache, "art/skins/07_ice/frame.svg", true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(quick->progress(), 0.0f);
+    EXPECT_EQ(quick->asset(), nullptr);
+    EXPECT_FALSE(quick->isDone());
+    EXPECT_EQ(quick->progress(), 0.0f);
+    EXPECT_TRUE(quick->isDone());
+    EXPECT_EQ(quick->progress(), 1.0f);
+    EXPECT_NE(quick->asset(), nullptr);
 }
 
 TEST(AssetRequest, AnUnsettledLoadEndsOnItsOwnAndMayOutliveItsCache) {
