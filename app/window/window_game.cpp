@@ -34,7 +34,10 @@
 #include "platform/files/files.h"
 #include "platform/log/log.h"
 #include "platform/os/sdl/frame_pacer.h"
+#include "platform/os/sdl/sdl_share_desktop.h"
+#include "platform/os/sdl/sdl_url_opener.h"
 #include "platform/os/sdl/sdl_window.h"
+#include "platform/share/share_sheet.h"
 
 namespace app::window {
 
@@ -196,6 +199,9 @@ struct WindowGame::Parts {
 
     std::unique_ptr<game::SoundBank> sounds;
     std::unique_ptr<platform::SdlWindow> window;
+    // The desktop's browser and clipboard, through the window (declared after it: gone first).
+    std::unique_ptr<platform::SdlUrlOpener> browser;
+    std::unique_ptr<platform::SdlShareDesktop> shareDesktop;
     std::unique_ptr<engine::GlRenderDevice> device;
     std::unique_ptr<engine::OpenAlAudioBackend> audio;
     engine::UiFonts fonts;
@@ -438,6 +444,10 @@ WindowGame::Started WindowGame::Start(const WindowOptions& given) {
     platform::WindowOpenResult opened = platform::SdlWindow::Open(windowOptions);
     if (!opened.window) return fail(1, opened.message);
     p.window = std::move(opened.window);
+    p.browser = std::make_unique<platform::SdlUrlOpener>(*p.window);
+    p.platform.services().urlOpener = p.browser.get();
+    p.shareDesktop = std::make_unique<platform::SdlShareDesktop>(*p.window);
+    if (platform::ShareSheet* sheet = p.platform.shareSheet()) sheet->SetDesktop(p.shareDesktop.get());
     p.startLog += ", window " + std::to_string(static_cast<int>(frame_load::MillisecondsSinceProcessStart()));
     p.device = engine::GlRenderDevice::Create(p.window->drawableSize(), &error);
     if (!p.device) return fail(1, error);

@@ -185,12 +185,12 @@ TEST(WindowXvfbTest, TheAutoplayPlaysTwentySecondsAndTheScreenshotShowsTheField)
     engine::GameObject* slingshot = scene.FindByName("Slingshot");
     engine::GameObject* background = scene.FindByName("Background");
     ASSERT_TRUE(slingshot && background);
-    auto* frame = slingshot->GetComponent<engine::SpriteRenderer>();
+    // The frame is a quad round its centre, drawn with the skin's material.
+    auto* frame = slingshot->GetComponent<engine::MeshRenderer>();
     auto* backdrop = background->GetComponent<engine::MeshRenderer>();
-    ASSERT_TRUE(frame && frame->sprite && backdrop);
-    const engine::Sprite& picture = *frame->sprite;
+    ASSERT_TRUE(frame && frame->drawnMaterial().mainTexture && backdrop);
     const glm::vec3 handle = slingshot->transform().TransformPoint(
-        glm::vec3(picture.size * (glm::vec2(0.5f, 0.12f) - picture.pivot), 0.0f));
+        glm::vec3(frame->size * (glm::vec2(0.5f, 0.12f) - glm::vec2(0.5f)), 0.0f));
     auto outputOf = [&](glm::vec3 world) {
         const glm::vec3 p = refs.camera->WorldToScreenPoint(world);
         return glm::ivec2(screen.ScreenToOutput({p.x, p.y}));
