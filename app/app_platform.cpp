@@ -9,6 +9,7 @@
 
 #include "game/foundation/game_manager.h"
 #include "game/round/level_controller.h"
+#include "game/services/messages.h"
 #include "platform/ads/local_interstitial.h"
 #include "platform/ads/rewarded_video.h"
 #include "platform/games_service/local_games_service.h"
@@ -55,13 +56,14 @@ std::vector<platform::GamesServiceEntry> Achievements() {
     };
 }
 
-// The house ads: cards about the game's own modes and skins.
+// The house ads: cards about the game's own modes and skins, in the game's own words (the
+// English ones stand in the trace and where a text is missing).
 std::vector<platform::HouseAd> HouseAds() {
+    using game::Messages;
     return {
-        {"Protect the bunny", "Monsters crawl towards the bunny: stop every one of them.", "art/field/bunny_idle.svg"},
-        {"Beat the clock", "Sixty seconds, and every time bonus buys you more.", "art/field/bonus_clock.svg"},
-        {"New slingshots", "Spend 100 stars in the lottery and win a skin you do not have yet.",
-         "art/slingshot/skin0_frame.svg"},
+        {"Protect the bunny", "Can you beat it?", "art/field/bunny_idle.svg", Messages::BUNNY, Messages::CAN_YOU_BEAT},
+        {"Time challenge", "Can you beat it?", "art/field/bonus_clock.svg", Messages::TIME, Messages::CAN_YOU_BEAT},
+        {"Get a new slingshot", "New!", "art/slingshot/skin0_frame.svg", Messages::GET_NEW, Messages::NEW},
     };
 }
 
@@ -204,6 +206,11 @@ void AppPlatform::OpenOnlineServices(const AppOptions& options, const platform::
     services_.connectivityCheckUrl = o.connectivityUrl;
     services_.privacyUrl = o.privacyUrl;
     services_.storeUrl = o.storeUrl;
+    services_.setServiceScreens = [this](platform::GamesServiceScreens* games, platform::AdScreens* ads) {
+        if (gamesService_) gamesService_->SetScreens(games);
+        if (rewardedVideo_) rewardedVideo_->SetScreens(ads);
+        if (interstitialAds_) interstitialAds_->SetScreens(ads);
+    };
 }
 
 void AppPlatform::SetServiceObserver(platform::ServiceObserver* observer) {

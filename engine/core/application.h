@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,8 @@ class RewardedVideo;
 class HttpClient;
 class UrlOpener;
 class ShareSheet;
+class GamesServiceScreens;
+class AdScreens;
 }  // namespace platform
 
 namespace engine {
@@ -39,6 +42,9 @@ struct PlatformServices {
     platform::HttpClient* http = nullptr;
     platform::UrlOpener* urlOpener = nullptr;  // the browser; null: pages cannot be opened
     platform::ShareSheet* shareSheet = nullptr;  // the system's share sheet; null: nothing can be shared
+    // Puts the game's in-game screens under the local services that draw screens (the game's
+    // scene calls it once it is built, and with nulls before it goes); unset: no service draws.
+    std::function<void(platform::GamesServiceScreens*, platform::AdScreens*)> setServiceScreens;
     // The online services' configuration from the app's settings; empty: the game's default.
     std::string interstitialAdUnitId;
     std::string videoAdsGameId;

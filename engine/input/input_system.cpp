@@ -114,7 +114,15 @@ bool InputSystem::GetPointerUp(int pointerId) const {
 }
 
 bool InputSystem::GetKey(Key key) const { return keys_[static_cast<std::size_t>(key)].held; }
-bool InputSystem::GetKeyDown(Key key) const { return keys_[static_cast<std::size_t>(key)].downFrame == frame(); }
+bool InputSystem::GetKeyDown(Key key) const {
+    const KeyState& k = keys_[static_cast<std::size_t>(key)];
+    return k.downFrame == frame() && k.usedFrame != frame();
+}
+bool InputSystem::UseKeyDown(Key key) {
+    if (!GetKeyDown(key)) return false;
+    keys_[static_cast<std::size_t>(key)].usedFrame = frame();
+    return true;
+}
 bool InputSystem::GetKeyUp(Key key) const { return keys_[static_cast<std::size_t>(key)].upFrame == frame(); }
 
 void InputSystem::Input(Scene& scene) {

@@ -112,6 +112,11 @@ public:
     bool GetKey(Key key) const;
     bool GetKeyDown(Key key) const;
     bool GetKeyUp(Key key) const;
+    // Takes this frame's key press for the caller: GetKeyDown is false for it from now on in
+    // this frame, so a screen over the menus answers the back key alone. Components update in
+    // creation order, so the taker is made before those it keeps the key from. False when the
+    // key did not go down in this frame (or was taken already).
+    bool UseKeyDown(Key key);
 
     // First refusal of every press (the UI), or null. The pointer is down and its position set
     // whoever takes the press.
@@ -137,6 +142,7 @@ private:
         bool held = false;
         std::uint64_t downFrame = NEVER;
         std::uint64_t upFrame = NEVER;
+        std::uint64_t usedFrame = NEVER;
     };
 
     Pointer& Slot(int pointerId);

@@ -58,6 +58,7 @@
 #include "game/scene/scene_parts.h"
 #include "game/scene/scene_values.h"
 #include "game/scene/skin_screens.h"
+#include "game/scene/service_overlay.h"
 #include "game/scene/sound_bank.h"
 #include "game/scene/ui_screens.h"
 #include "game/services/messages.h"
@@ -225,6 +226,7 @@ struct GameScene::Assets {
     std::vector<KitPicture> kit;
     std::deque<Sprite> uiPictures;  // stable: images keep pointers to them
     UiScreens screens;
+    UiScreens overlayScreens;
 
     Sprite stone = MakeSprite("stone", "art/field/stone.svg", {0.3f, 0.3f});
     Sprite slingshot = MakeSprite("slingshot", "art/slingshot/skin0_frame.svg", {1.0f, 1.4f});
@@ -274,7 +276,10 @@ void Pool(ObjectsPooler& pool, int amount, Prefab prefab) {
 
 }  // namespace
 
-GameScene::~GameScene() = default;
+GameScene::~GameScene() {
+    if (installedScreens_ && Application::HasServices() && Application::services().setServiceScreens)
+        Application::services().setServiceScreens(nullptr, nullptr);
+}
 
 std::vector<std::string> GameScene::assetFailures() const {
     std::vector<std::string> all = assets_->failures;
@@ -453,6 +458,9 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     // The user interface: its screens are layouts under assets/ui/ (docs/ui.md), built under one
     // canvas; the game's fields are the elements that fill them, by name. The menu controller
     // comes first: the layouts' buttons call its operations.
+    // The services' screens first: their back key is taken before the menus look at it.
+    auto& overlay = scene.CreateObject("ServiceOverlay").AddComponent<ServiceOverlay>();
+    refs_.serviceOverlay = &overlay;
     auto& menu = scene.CreateObject("MenuController").AddComponent<MenuController>();
     refs_.menuController = &menu;
     UiOperations operations = MenuOperations(menu);
@@ -567,6 +575,8 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
                .backdrops = kBackdrops,
                .failures = &a.failures});
     BindUiOperations(a.screens, operations, a.failures);
+    BuildServiceOverlay(scene, sources, sv::CANVAS_REFERENCE, a.screens, overlay, a.overlayScreens, a.failures);
+    refs_.overlayScreens = &a.overlayScreens;
 
     lc.spawner = &spawner;
     lc.hitClip = &anim.Clip("hit");
@@ -588,6 +598,11 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     lc.bunnDieClip = &anim.Clip("bunny_die");
     lc.stoneManager = &stoneManager;
     lc.timer = &timer;
+
+    if (Application::HasServices() && Application::services().setServiceScreens) {
+        Application::services().setServiceScreens(&overlay, &overlay);
+        installedScreens_ = true;
+    }
 
 }
 

@@ -35,6 +35,7 @@ class ObjectsPooler;
 class PositionCamera;
 class Projectile;
 class ScoreManager;
+class ServiceOverlay;
 class SoundBank;
 class SoundFX;
 class StarsManager;
@@ -72,6 +73,9 @@ struct GameSceneRefs {
     AudioSystem* audio = nullptr;
     AssetCache* assets = nullptr;
     const UiScreens* screens = nullptr;  // the screens as built from their layouts
+    // The online services' own screens, over everything; the app's services draw through it.
+    ServiceOverlay* serviceOverlay = nullptr;
+    const UiScreens* overlayScreens = nullptr;
 };
 
 struct GameSceneOptions {
@@ -111,6 +115,7 @@ private:
     Scene& scene_;
     std::unique_ptr<Assets> assets_;
     GameSceneRefs refs_;
+    bool installedScreens_ = false;
 };
 
 }  // namespace game

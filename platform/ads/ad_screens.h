@@ -35,6 +35,10 @@ struct HouseAd {
     std::string title;
     std::string text;
     std::string image;  // an asset path, empty for none
+    // The game's own words for the title and the text, by the game's message id, shown in the
+    // player's language; 0: the title or the text as it stands.
+    int titleMessage = 0;
+    int textMessage = 0;
 };
 
 enum class HouseAdEnd {

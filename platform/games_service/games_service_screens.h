@@ -23,6 +23,7 @@ namespace platform {
 struct AchievementRow {
     std::string id;
     std::string title;
+    int message = 0;  // the game's own words for the title (a message id); 0: the title as it stands
     bool unlocked = false;
     std::int64_t unlockedTicks = 0;  // local wall clock (platform/clock); 0 while locked
 };
@@ -34,6 +35,7 @@ struct AchievementsScreen {
 struct LeaderboardRow {
     std::string id;
     std::string title;
+    int message = 0;  // as an achievement's
     std::optional<std::int64_t> bestScore;  // empty when nothing was posted
     std::int64_t bestScoreTicks = 0;        // when the best score was posted
     int scoresPosted = 0;

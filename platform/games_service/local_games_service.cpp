@@ -229,7 +229,7 @@ void LocalGamesService::ReportScore(std::int64_t score, std::string_view leaderb
 AchievementsScreen LocalGamesService::Achievements() const {
     AchievementsScreen screen;
     for (const GamesServiceEntry& entry : settings_.achievements) {
-        AchievementRow row{entry.id, entry.title.empty() ? entry.id : entry.title};
+        AchievementRow row{entry.id, entry.title.empty() ? entry.id : entry.title, entry.message};
         if (const Unlock* u = FindUnlock(entry.id); u && u->unlockedTicks != 0) {
             row.unlocked = true;
             row.unlockedTicks = u->unlockedTicks;
@@ -242,7 +242,7 @@ AchievementsScreen LocalGamesService::Achievements() const {
 LeaderboardsScreen LocalGamesService::Leaderboards() const {
     LeaderboardsScreen screen;
     for (const GamesServiceEntry& entry : settings_.leaderboards) {
-        LeaderboardRow row{entry.id, entry.title.empty() ? entry.id : entry.title};
+        LeaderboardRow row{entry.id, entry.title.empty() ? entry.id : entry.title, entry.message};
         for (const PostedScore& s : scores_) {
             if (s.leaderboardId != entry.id) continue;
             ++row.scoresPosted;

@@ -32,6 +32,7 @@ class LocalSavedGames;
 struct GamesServiceEntry {
     std::string id;
     std::string title;
+    int message = 0;  // the game's own words for the title, by message id (the screens show them); 0: none
 };
 
 struct LocalGamesServiceSettings {
