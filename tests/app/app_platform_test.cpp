@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/ad_screens.h"
+#include "platform/ads/rewarded_video.h"
 #include "platform/games_service/games_service.h"
+#include "platform/games_service/games_service_screens.h"
 #include "platform/games_service/saved_games.h"
 #include "tests/support/test_platform.h"
 
@@ -95,6 +98,55 @@ TEST(AppPlatformServices, TheDefaultCloudFolderIsInTheDataDirectoryAndOfflineRef
     EXPECT_NE(app.services().rewardedVideo, nullptr);
 }
 
+// Counts what the services ask to put on screen.
+struct CountingScreens final : platform::GamesServiceScreens, platform::AdScreens {
+    void ShowAchievements(const platform::AchievementsScreen&, std::function<void()>) override { ++lists; }
+    void ShowLeaderboards(const platform::LeaderboardsScreen&, std::function<void()>) override { ++lists; }
+    void ShowSavedGames(const platform::SavedGamesScreen&, std::function<void(platform::SavedGamesChoice)>) override {
+        ++choosers;
+    }
+    void PlayRewardClip(const platform::RewardClip&, std::function<void(platform::ClipEnd)> end) override {
+        ++clips;
+        ended = std::move(end);
+    }
+    std::function<void(platform::ClipEnd)> ended;
+    void ShowHouseAd(const platform::HouseAd&, std::function<void(platform::HouseAdEnd)>) override { ++ads; }
+    int lists = 0, choosers = 0, clips = 0, ads = 0;
+};
+
+TEST(AppPlatformServices, TheGamesScreensGoUnderEveryServiceThatDrawsAndComeOffAgain) {
+    test_support::TempDir dir;
+    AppPlatform app;
+    std::string error;
+    ASSERT_TRUE(app.Open(GameOptions(dir.path() + "/d", {}), &error)) << error;
+    ASSERT_TRUE(SignIn(app));
+    ASSERT_TRUE(app.services().setServiceScreens);
+    platform::GamesService& games = *app.services().gamesService;
+    platform::RewardedVideo& video = *app.services().rewardedVideo;
+    video.Initialize("game");
+    auto ask = [&] {
+        games.ShowAchievementsUI();
+        games.ShowLeaderboardUI();
+        games.SavedGame()->ShowSelectSavedGameUI("Player's saves", 3, true, true, nullptr);
+        video.Show({}, nullptr);
+        app.mainLoop().Drain();
+    };
+    CountingScreens screens;
+    app.services().setServiceScreens(&screens, &screens);
+    ask();
+    EXPECT_EQ(screens.lists, 2);
+    EXPECT_EQ(screens.choosers, 1);
+    EXPECT_EQ(screens.clips, 1);
+    screens.ended(platform::ClipEnd::Watched);
+    app.mainLoop().Drain();
+    ASSERT_TRUE(video.IsReady());
+    app.services().setServiceScreens(nullptr, nullptr);  // the scene is going
+    ask();
+    EXPECT_EQ(screens.lists, 2);
+    EXPECT_EQ(screens.choosers, 1);
+    EXPECT_EQ(screens.clips, 1);
+}
+
 TEST(AppPlatformServices, TheToolsOpenNoOnlineService) {
     test_support::TempDir dir;
     AppPlatform app;
@@ -105,6 +157,7 @@ TEST(AppPlatformServices, TheToolsOpenNoOnlineService) {
     ASSERT_TRUE(app.Open(o, &error)) << error;
     EXPECT_EQ(app.services().gamesService, nullptr);
     EXPECT_EQ(app.services().http, nullptr);
+    EXPECT_FALSE(app.services().setServiceScreens);
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/d/games_service.json"));
 }
 

@@ -206,7 +206,10 @@ TEST_P(OverlayClip, OffersSkipAfterTwoSecondsAndEndsOnce) {
     std::vector<platform::ShowResult> results;
     video.Show({}, [&](platform::ShowResult r) { results.push_back(r); });
     ASSERT_EQ(overlay->showing(), Screen::RewardClip);
-    game->Seconds(1.9f);
+    game->Seconds(0.5f);
+    game->ResetTickAllocations();
+    game->Seconds(1.4f);  // the film, the progress and the time left run without allocating
+    EXPECT_EQ(game->tickAllocations(), 0u);
     EXPECT_FALSE(Up("VideoSkipButton"));
     EXPECT_FALSE(game->Click("VideoSkipButton"));
     BackKey();  // no skip before it is offered, and no quit question either
