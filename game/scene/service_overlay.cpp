@@ -167,10 +167,12 @@ void ServiceOverlay::Present(Request request) {
     showing_ = current_.screen;
     if (!ScreenOf(showing_)) {
         // Nothing to draw it on (the scene says which layout failed): it ends at once, as unseen.
+        // The chooser's answer is a pick of no entry, which the service refuses as bad input: a
+        // close would only bring it back, frame after frame.
         platform::Log::Warning("The service's screen cannot be shown: its layout is missing");
         Answer([](Request& r) {
             if (r.closed) r.closed();
-            if (r.chosen) r.chosen({platform::SavedGamesChoice::Kind::Closed, -1});
+            if (r.chosen) r.chosen({platform::SavedGamesChoice::Kind::Picked, -1});
             if (r.clipEnded) r.clipEnded(platform::ClipEnd::Interrupted);
             if (r.adEnded) r.adEnded(platform::HouseAdEnd::Closed);
         });

@@ -377,3 +377,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An overlay whose layouts did not load (the app refuses to start then; a test scene need not):
+// every screen ends at once, the chooser in a way its service will not show again.
+TEST(OverlayWithoutLayouts, AnswersEveryScreenAtOnceAsUnseen) {
+    test_support::TestPlatform platform;
+    platform::ScopedLogCapture log;
+    ServiceOverlay* overlay = nullptr;
+    {
+        engine::Scene::Construction block(platform.scene());
+        overlay = &platform.scene().CreateObject("Overlay").AddComponent<ServiceOverlay>();
+        overlay->Wire({}, {});
+    }
+    int closed = 0;
+    std::vector<platform::SavedGamesChoice> choices;
+    std::vector<platform::ClipEnd> clips;
+    std::vector<platform::HouseAdEnd> ads;
+    overlay->ShowAchievements({}, [&] { ++closed; });
+    overlay->ShowSavedGames({}, [&](platform::SavedGamesChoice c) { choices.push_back(c); });
+    overlay->PlayRewardClip({}, [&](platform::ClipEnd e) { clips.push_back(e); });
+    overlay->ShowHouseAd({}, [&](platform::HouseAdEnd e) { ads.push_back(e); });
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].kind, platform::SavedGamesChoice::Kind::Picked);
+    EXPECT_EQ(choices[0].row, -1);
+    EXPECT_EQ(clips, std::vector<platform::ClipEnd>{platform::ClipEnd::Interrupted});
+    EXPECT_EQ(ads, std::vector<platform::HouseAdEnd>{platform::HouseAdEnd::Closed});
+    EXPECT_EQ(overlay->showing(), Screen::None);
+    EXPECT_EQ(test_support::LinesAt(log, platform::LogLevel::Warning).size(), 4u);
+}
+
+}  // namespace
