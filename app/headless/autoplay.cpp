@@ -12,6 +12,7 @@
 #include "game/menus/menu_controller.h"
 #include "game/round/projectile.h"
 #include "game/scene/game_scene.h"
+#include "game/scene/service_overlay.h"
 #include "game/targets/target_spawner.h"
 
 namespace app::headless {
@@ -229,6 +230,26 @@ void Autoplay::BeforeFrame(double time, InputFeed& feed) {
     Observe(bonus_, refs_.bonus, time);
 
     const game::MenuController& menu = *refs_.menuController;
+    // A service's own screen covers everything: the house ad is closed once it has been looked
+    // at, a list closed; a reward clip is watched to its end for its reward; the chooser is the
+    // settings' and never opened here.
+    using Screen = game::ServiceOverlay::Screen;
+    const Screen screen = refs_.serviceOverlay ? refs_.serviceOverlay->showing() : Screen::None;
+    if (screen != Screen::None) {
+        if (overlaySince_ < 0.0) overlaySince_ = time;
+        const char* close = screen == Screen::HouseAd                                        ? "AdCloseButton"
+                            : screen == Screen::Achievements || screen == Screen::Leaderboards ? "ServiceScreenCloseButton"
+                                                                                               : nullptr;
+        if (close && !feed.Busy() && time - overlaySince_ >= settings_.menuPause) {
+            feed.Click(close);
+            ++clicks_;
+            overlaySince_ = time;  // looked at afresh if it is still there
+        }
+        panelSince_ = -1.0;  // the panel below is looked at afresh once the screen has gone
+        readySince_ = -1.0;
+        return;
+    }
+    overlaySince_ = -1.0;
     if (Up(menu.mainPanel)) {
         readySince_ = -1.0;
         if (panelSince_ < 0.0) {

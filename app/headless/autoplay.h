@@ -109,6 +109,7 @@ private:
     bool clickedThisShowing_ = false;
     bool answeredConsent_ = false;
     double consentSince_ = -1.0;
+    double overlaySince_ = -1.0;  // a service's own screen up since then; -1: none
     double lastStoneSeen_ = -1.0;
     int pulls_ = 0;
     int clicks_ = 0;

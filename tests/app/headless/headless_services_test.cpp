@@ -177,5 +177,45 @@ TEST_F(HeadlessServices, ALoopbackAddressBringsTheVideosUpOnceWithTheConfiguredI
     EXPECT_EQ(server.connections(), 1);
 }
 
+// Online from the start, the interstitial loads at the first play and its house ad comes up at
+// the fifth showing of the main panel: the built-in player closes it and plays on.
+TEST_F(HeadlessServices, TheBuiltInPlayerClosesTheHouseAdAndPlaysOn) {
+    platform::http_testing::LoopbackServer server({platform::http_testing::Ok("<html>up</html>")});
+    HeadlessOptions o;
+    // Paced by the wall clock for the first second only, so that the check's real answer has
+    // come before the first play.
+    const auto start = std::chrono::steady_clock::now();
+    o.afterFrame = [start](std::uint64_t, double gameSeconds) {
+        if (gameSeconds < 1.0) std::this_thread::sleep_until(start + std::chrono::duration<double>(gameSeconds));
+    };
+    o.dataDir = Path("ad");
+    o.seed = 4;
+    o.autoplay = true;
+    o.skill = 0.0f;  // short rounds
+    o.rounds = 6;
+    o.secondsLimit = 600.0;
+    o.tracePath = Path("ad.jsonl");
+    o.services = {.connectivityUrl = server.Url("/up")};
+    const RunResult r = headless::Run(o);
+    ASSERT_EQ(r.exitCode, 0) << r.error << r.summary;
+    const json summary = json::parse(r.summary);
+    // A first launch: the tutorial round, then the first panel; the fifth showing follows the
+    // fifth round, and a sixth is played after the ad.
+    EXPECT_EQ(summary["rounds"]["endless"], 6) << r.summary;
+    EXPECT_EQ(summary["warnings"], 0) << "no tap refused, no time limit: " << r.summary;
+    const std::string trace = ReadAll(o.tracePath);
+    int shows = 0, closes = 0;
+    for (const json& line : ServiceLines(trace, "interstitial"))
+        if (line["op"] == "Show" && line["fields"]["loaded"] == true) ++shows;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const json j = json::parse(line);
+        if (j["kind"] == "input" && j["op"] == "click" && j["name"] == "AdCloseButton") ++closes;
+    }
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_NE(trace.find("INTER Closed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace app::headless
