@@ -4,6 +4,12 @@
 // the player's language, screens that wait their turn, and long texts cut to fit.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -367,6 +373,57 @@ TEST_P(OverlayFit, ALongEntryIsCutToFitAtACharacter) {
     if (rest[0] != ' ') {
         EXPECT_FALSE(measure.Measure(longer, {.font = fonts->bold.get(), .size = 44.0f, .minSize = 32.0f}, {{0, 0}, box}).fits);
     }
+}
+
+// The house ad speaks the game's own words: every mode's and the lottery's name in its title band,
+// the short lines below, in every language, each in its box at most at the label's least size.
+TEST(OverlayHouseAd, TheGamesWordsFitTheCardInEveryLanguage) {
+    namespace fs = std::filesystem;
+    engine::UiFonts* fonts = engine::test::LoadedUiFonts();
+    ASSERT_NE(fonts, nullptr);
+    const fs::path assets(TARVONIX_ASSETS_DIR);
+    std::ifstream layoutFile(assets / "ui" / "overlay_house_ad.json");
+    const nlohmann::json layout = nlohmann::json::parse(layoutFile);
+    struct Box {
+        glm::vec2 size;
+        float text, least;
+        bool regular;
+    };
+    std::map<std::string, Box> boxes;
+    for (const nlohmann::json& e : layout["elements"]) {
+        if (!e.contains("text")) continue;
+        const nlohmann::json& t = e["text"];
+        boxes[e["name"]] = {{e["size"][0].get<float>(), e["size"][1].get<float>()}, t["size"].get<float>(),
+                            t.value("min", t["size"].get<float>()), t.value("weight", "bold") == "regular"};
+    }
+    ASSERT_TRUE(boxes.count("HouseAdTitle") && boxes.count("HouseAdText"));
+    const std::pair<const char*, std::vector<int>> words[] = {
+        {"HouseAdTitle", {Messages::ENDLESS, Messages::TIME, Messages::BUNNY, Messages::GET_NEW, Messages::CUSTOM}},
+        {"HouseAdText", {Messages::CAN_YOU_BEAT, Messages::NEW}}};
+    engine::TextLayout measure;
+    int measured = 0;
+    for (const auto& dir : fs::directory_iterator(assets / "locale")) {
+        const std::string language = dir.path().filename().string();
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((dir.path() / ("i18n_" + language)).c_str())) << language;
+        for (const auto& [label, ids] : words) {
+            const Box& box = boxes.at(label);
+            for (int id : ids) {
+                const std::string text =
+                    doc.select_node(("//string[@id='" + std::to_string(id) + "']").c_str()).node().attribute("text").as_string();
+                ASSERT_FALSE(text.empty()) << language << " " << id;
+                const engine::TextLayoutResult r =
+                    measure.Measure(text, {.font = box.regular ? fonts->regular.get() : fonts->bold.get(), .size = box.text,
+                                           .minSize = box.least},
+                                    {{0.0f, 0.0f}, box.size});
+                EXPECT_TRUE(r.fits && r.unknownCharacters == 0)
+                    << language << " \"" << text << "\" in " << label << ": " << r.extent.x << " x " << r.extent.y << " at "
+                    << r.size;
+                ++measured;
+            }
+        }
+    }
+    EXPECT_EQ(measured, 13 * 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
