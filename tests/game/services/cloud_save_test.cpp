@@ -235,6 +235,26 @@ TEST_F(CloudSave, ASignedInSaveWritesTheProfileAsTheRecord) {
     EXPECT_EQ(service.Count(ScriptedOp::Read), 0);
 }
 
+TEST_F(CloudSave, ALotteryWinWhileSignedInWritesTheRecordWithTheWin) {
+    SignIn();
+    ASSERT_TRUE(game->Click("CustomizeButton"));
+    game->Seconds(1.0f);
+    ASSERT_TRUE(game->Click("HandleButton"));
+    game->Frames(3);
+
+    const Bytes* stored = service.SavedGameData(kSaveName);
+    ASSERT_NE(stored, nullptr) << "the win is saved to the cloud as soon as it is stored";
+    const auto record = SaveGameData::FromByteArray(*stored);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->starsCount, 200);
+    EXPECT_EQ(record->skins_count, 5);
+    ASSERT_EQ(record->skinIdArray.size(), 5u);
+    const int won = record->skinIdArray.back();
+    EXPECT_TRUE(gm->HasSkin(won));
+    for (int owned : {0, 9, 13, 2}) EXPECT_NE(won, owned);
+    EXPECT_EQ(service.Count(ScriptedOp::Commit), 1);
+}
+
 TEST_F(CloudSave, ALoadStartedRightAfterASaveTurnsBothOpensIntoReads) {
     SignIn();
     service.PutSavedGame(kSaveName, SaveGameData::ToByteArray(SaveGameData(1, 1, 1, 1, 40, 1, std::vector<int>{0}, 0,
