@@ -62,6 +62,7 @@
 #include "game/scene/sound_bank.h"
 #include "game/scene/ui_screens.h"
 #include "game/services/messages.h"
+#include "game/stars_skins/share_sheet_screen.h"
 #include "game/stars_skins/stars_manager.h"
 #include "game/targets/position_camera.h"
 #include "game/targets/target_animation.h"
@@ -460,6 +461,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
     // comes first: the layouts' buttons call its operations.
     // The services' screens first: their back key is taken before the menus look at it.
     auto& overlay = scene.CreateObject("ServiceOverlay").AddComponent<ServiceOverlay>();
+    auto& shareSheet = scene.CreateObject("ShareSheetScreen").AddComponent<ShareSheetScreen>();
     refs_.serviceOverlay = &overlay;
     auto& menu = scene.CreateObject("MenuController").AddComponent<MenuController>();
     refs_.menuController = &menu;
@@ -558,6 +560,7 @@ GameScene::GameScene(Scene& scene, const GameSceneOptions& options)
                        .sprite = [&a](std::string_view p) { return a.UiPicture(p); }});
     WireSkins(scene, fields,
               {.menu = &menu,
+               .shareSheet = &shareSheet,
                .starsManager = &stars,
                .soundFX = &soundFX,
                .hash = &hash,

@@ -221,8 +221,7 @@ SkinsParts WireSkins(Scene& scene, const UiFieldMap& f, const SkinsWiring& w) {
     parts.skinner = &skinner;
 
     // The share sheet's screen, on an object of its own that is always up.
-    GameObject& shareObject = scene.CreateObject("ShareSheetScreen");
-    auto& share = shareObject.AddComponent<ShareSheetScreen>();
+    auto& share = w.shareSheet ? *w.shareSheet : scene.CreateObject("ShareSheetScreen").AddComponent<ShareSheetScreen>();
     share.sheet = object("shareSheet");
     share.picture = image("shareSheet.picture");
     share.subject = f.Get<Text>("shareSheet.subject", "text");

@@ -37,6 +37,8 @@ void AddSkinOperations(UiOperations& operations);
 
 struct SkinsWiring {
     MenuController* menu = nullptr;
+    // The share sheet's screen, made before the menu controller (it takes the back key first).
+    ShareSheetScreen* shareSheet = nullptr;
     StarsManager* starsManager = nullptr;
     SoundFX* soundFX = nullptr;
     HashIDs* hash = nullptr;

@@ -1,6 +1,7 @@
 #include "game/stars_skins/share_sheet_screen.h"
 
 #include "engine/art/png_image.h"
+#include "engine/input/input_system.h"
 #include "engine/ui/widgets.h"
 #include "platform/files/files.h"
 #include "platform/log/log.h"
@@ -56,6 +57,11 @@ void ShareSheetScreen::ShowShareSheet(const platform::ShareSheetView& view) {
     if (text) text->SetText(view.text);
     if (title) title->SetText(view.chooserTitle);
     if (sheet) sheet->SetActive(true);
+}
+
+void ShareSheetScreen::Update() {
+    if (!sheet || !sheet->activeSelf()) return;
+    if (InputSystem* input = InputSystem::Of(scene()); input && input->UseKeyDown(Key::Back)) Close();
 }
 
 void ShareSheetScreen::HideShareSheet() {

@@ -30,6 +30,8 @@ public:
     // The service must outlive the scene (the app's platform does).
     ~ShareSheetScreen() override;
     void Awake() override;
+    // The back key closes the sheet alone; made before the menus, so that it takes the key first.
+    void Update() override;
 
     void ShowShareSheet(const platform::ShareSheetView& view) override;
     void HideShareSheet() override;

@@ -106,6 +106,22 @@ TEST(Share, EachShareOverwritesTheFileWithItsOwnCard) {
     EXPECT_EQ(std::count(files.begin(), files.end(), "new_item.png"), 1);
 }
 
+TEST(Share, TheBackKeyClosesTheSheetAloneAndTheLotteryStays) {
+    Customizing c({.stars = 200, .owned = {0}});
+    c.Open();
+    Win(c);
+    ASSERT_TRUE(c.game->Click("ShareSkinButton"));
+    c.game->Frames(3);
+    ASSERT_TRUE(c.Shown("ShareSheet"));
+    c.game->refs().input->KeyDown(engine::Key::Back);
+    c.game->Frames(1);
+    c.game->refs().input->KeyUp(engine::Key::Back);
+    c.game->Seconds(1.0f);
+    EXPECT_FALSE(c.Shown("ShareSheet"));
+    EXPECT_TRUE(c.Shown("LotteryPanel")) << "the key was the sheet's, not the customize screen's";
+    EXPECT_TRUE(c.game->Click("HandleButton")) << "the lottery answers again";
+}
+
 TEST(Share, WithoutTheCardNothingIsWrittenAndNoIntentStarts) {
     Customizing c({.stars = 100, .owned = {0}});
     test_support::TempDir empty;
