@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "game/foundation/game_manager.h"
+#include "game/foundation/gps_ids.h"
 #include "game/round/level_controller.h"
 #include "game/services/messages.h"
 #include "platform/ads/local_interstitial.h"
@@ -53,6 +54,23 @@ std::vector<platform::GamesServiceEntry> Achievements() {
         {std::string(GPSids::achievement_5_bulls_eyes_in_a_row), "5 bull's-eyes in a row"},
         {std::string(GPSids::achievement_10_bulls_eyes_in_a_row), "10 bull's-eyes in a row"},
         {std::string(GPSids::achievement_15_bulls_eyes_in_a_row), "15 bull's-eyes in a row"},
+        {std::string(GPSids::achievement_15_points), "15 points"},
+        {std::string(GPSids::achievement_50_points), "50 points"},
+        {std::string(GPSids::achievement_100_points), "100 points"},
+        {std::string(GPSids::achievement_150_points), "150 points"},
+        {std::string(GPSids::achievement_200_points), "200 points"},
+        {std::string(GPSids::achievement_250_points), "250 points"},
+        {std::string(GPSids::achievement_300_points), "300 points"},
+    };
+}
+
+// One leaderboard per mode, in the modes' order.
+std::vector<platform::GamesServiceEntry> Leaderboards() {
+    using game::GPSids;
+    return {
+        {std::string(GPSids::leaderboard_endless_mode_highscores), "Endless", game::Messages::ENDLESS},
+        {std::string(GPSids::leaderboard_time_mode_highscores), "Time challenge", game::Messages::TIME},
+        {std::string(GPSids::leaderboard_protect_the_bunny_mode_highscores), "Protect the bunny", game::Messages::BUNNY},
     };
 }
 
@@ -175,7 +193,8 @@ void AppPlatform::OpenOnlineServices(const AppOptions& options, const platform::
                                             .offline = o.offline,
                                             // The login name would make runs differ between machines.
                                             .userName = options.deterministic ? "Player" : "",
-                                            .achievements = Achievements()},
+                                            .achievements = Achievements(),
+                                            .leaderboards = Leaderboards()},
         mainLoop_, clock);
     rewardedVideo_ = std::make_unique<platform::LocalRewardedVideo>(mainLoop_);
 

@@ -1,10 +1,5 @@
 // A star badge on a button (gift, video, share, customize): a "+20" label, a star, and a looping
 // animation that starts after a short random delay.
-//
-// PENDING (rewards issue): the badge's behaviour. The scene already builds and wires every badge
-// (starText, starImage, rectTransform; starAnim once its clip exists), and the menu controller
-// already calls SetBonusState where the main panel's sequences do; bonus_button.cpp is the one
-// place to fill in.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -23,6 +18,9 @@ namespace game {
 
 class BonusButton : public Component {
 public:
+    // The longest random delay before the animation starts, in game seconds.
+    static constexpr float MAX_ANIM_DELAY = 0.9f;
+
     Animator* starAnim = nullptr;
     Text* starText = nullptr;
     Image* starImage = nullptr;  // may be absent
@@ -30,10 +28,19 @@ public:
     bool hasBonus = false;
     glm::vec3 originalScale{0.0f};
     glm::quat originalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    WaitSeconds waitTime;
 
+    void Start() override;
+    void OnEnable() override;
+
+    // (true, n >= 1): "+n", the star and the animation after the delay; (true, 0): the star and
+    // the animation, no number, the pose reset; (false, any): nothing shown, the pose reset.
     void SetBonusState(bool val, int numStars);
     bool HasBonus() const { return hasBonus; }
     void SetRandTime();
+
+private:
+    Sequence EnableAnim();
 };
 
 }  // namespace game

@@ -9,10 +9,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "game/foundation/common.h"
+
+namespace platform {
+enum class ShowResult;
+}  // namespace platform
 
 namespace engine {
 class AnimationClip;
@@ -181,7 +187,16 @@ public:
     void VideoButtonCLicked();
     void ShareButtonClicked();
     void InviteButtonClicked();
+    void ShowAds();
+    void HandleShowResult(platform::ShowResult result);
+    void GiveStars();
+    Sequence ShareRecord();
+    Sequence ProcessShare();
     void GPActivate();
+    Sequence GPLogin(WaitSeconds wait);
+    // Another sign-in answer with the same effect and its own log lines; the sign-in does not use it.
+    void GPAuthCallback(bool res);
+    void Achievement(std::string_view name);
     void ScoreAnalyticEvent();
     void HandleScoreAchievement();
     void HandleScorePosting();
@@ -211,6 +226,14 @@ private:
     WaitSeconds customizeWait;
     bool paused_ = false;
     bool cloudLoadWaiting_ = false;
+    // Rewards and the games service.
+    void SignInDone(bool res);
+    // Answers of the services hold this weakly: one that comes after the controller is gone
+    // reaches nobody.
+    std::shared_ptr<MenuController*> self_ = std::make_shared<MenuController*>(this);
+    std::function<void(bool)> achievementDone_;  // made on first use and reused
+    std::function<void(bool)> scoreDone_;
+    bool signingIn_ = false;  // a sign-in is on its way
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/foundation/common.h"
+#include "game/foundation/gps_ids.h"
 
 namespace engine {
 class AnimationClip;
@@ -31,16 +32,6 @@ class StoneManager;
 class TargetSpawner;
 class Timer;
 class AddScore;
-
-// Achievement ids issued by the games service (configuration of this build).
-struct GPSids {
-    static constexpr std::string_view achievement_bulls_eye = "achievement_bulls_eye";
-    static constexpr std::string_view achievement_2_bulls_eyes_in_a_row = "achievement_2_bulls_eyes_in_a_row";
-    static constexpr std::string_view achievement_3_bulls_eyes_in_a_row = "achievement_3_bulls_eyes_in_a_row";
-    static constexpr std::string_view achievement_5_bulls_eyes_in_a_row = "achievement_5_bulls_eyes_in_a_row";
-    static constexpr std::string_view achievement_10_bulls_eyes_in_a_row = "achievement_10_bulls_eyes_in_a_row";
-    static constexpr std::string_view achievement_15_bulls_eyes_in_a_row = "achievement_15_bulls_eyes_in_a_row";
-};
 
 class LevelController : public Component {
 public:

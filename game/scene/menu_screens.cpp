@@ -78,7 +78,7 @@ UiOperations MenuOperations(MenuController& menu) {
     add("ConsentDisAgreeClicked", [](M& m) { m.ConsentDisAgreeClicked(); });
     add("CloseConsentWindow", [](M& m) { m.CloseConsentWindow(); });
     add("PrivacyButtonCLicked", [](M& m) { m.PrivacyButtonCLicked(); });
-    // Rewards and the games service (their bodies come with the rewards).
+    // Rewards and the games service.
     add("GiftButtonClicked", [](M& m) { m.GiftButtonClicked(); });
     add("VideoButtonCLicked", [](M& m) { m.VideoButtonCLicked(); });
     add("ShareButtonClicked", [](M& m) { m.ShareButtonClicked(); });
@@ -260,7 +260,7 @@ void WireMenus(const UiFieldMap& f, const MenuWiring& w) {
         if (modes) modes->*b.member = mode;
     }
 
-    // The star badges (their behaviour comes with the rewards).
+    // The star badges.
     struct Badge {
         const char* field;
         BonusButton* MenuController::*member;
@@ -280,6 +280,7 @@ void WireMenus(const UiFieldMap& f, const MenuWiring& w) {
         if (b.number) badge->starText = text(base + ".starText");
         badge->starImage = image(base + ".starImage");
         badge->rectTransform = f.Get<RectTransform>(base + ".rectTransform", "rectangle");
+        badge->starAnim = animator(base + ".starAnim");
         m.*b.member = badge;
     }
 
