@@ -66,9 +66,13 @@ protected:
     CloudSave() {
         StoreDeviceProfile(platform.prefs);
         platform.services.gamesService = &service;
+        // The launch's own sign-in never answers: each test signs in, or not, by itself.
+        service.script(platform::ScriptedOp::Authenticate).delivery = platform::Delivery::Never;
         game = std::make_unique<GameHarness>(platform);
         gm = game->refs().gameManager;
-        game->Seconds(1.0f);  // past the launch: the main panel is up
+        // Past the launch (the main panel is up) and its sign-in call: the calls below are the tests'.
+        game->Seconds(1.5f);
+        service.calls.clear();
     }
 
     // As the sign-in does once it succeeds.
@@ -94,6 +98,8 @@ TEST_F(CloudSave, ALoadReplacesEveryFieldWithTheCloudsEvenWhereTheDeviceHasMore)
     PrefRecorder recorder(platform.prefs);
     platform::ScopedLogCapture log;
 
+    // The gift's countdown ticks on whole seconds of the launch; these frames fall between two.
+    const int giftBefore = gm->secondsToGift;
     gm->LoadSavedGame();
     EXPECT_FALSE(gm->gameFromCoudLoaded);
     game->Frames(3);
@@ -111,7 +117,7 @@ TEST_F(CloudSave, ALoadReplacesEveryFieldWithTheCloudsEvenWhereTheDeviceHasMore)
     // What the record does not carry stays as it was.
     EXPECT_EQ(gm->mode, 2);
     EXPECT_EQ(gm->consent, 1);
-    EXPECT_EQ(gm->secondsToGift, platform.prefs.GetInt("sec_to_gift"));
+    EXPECT_EQ(gm->secondsToGift, giftBefore);
 
     const std::vector<std::string> expected = {"Loading game progress from the cloud.", "SaveGameLoaded, success=Success",
                                                "Decoding cloud data from bytes.", "Merging with existing game progress."};
