@@ -45,9 +45,19 @@ bool IsDir(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<platform::GamesServiceEntry> Achievements() {
+// The id the settings give the constant with this default, else the default.
+std::string IdOf(const ServiceOptions& o, std::string_view defaultId) {
+    for (const game::GPSids::Entry& e : game::GPSids::all) {
+        if (e.id != defaultId) continue;
+        for (const auto& [name, id] : o.gamesIds)
+            if (name == e.name) return id;
+    }
+    return std::string(defaultId);
+}
+
+std::vector<platform::GamesServiceEntry> Achievements(const ServiceOptions& o) {
     using game::GPSids;
-    return {
+    std::vector<platform::GamesServiceEntry> list = {
         {std::string(GPSids::achievement_bulls_eye), "Bull's-eye"},
         {std::string(GPSids::achievement_2_bulls_eyes_in_a_row), "2 bull's-eyes in a row"},
         {std::string(GPSids::achievement_3_bulls_eyes_in_a_row), "3 bull's-eyes in a row"},
@@ -62,16 +72,20 @@ std::vector<platform::GamesServiceEntry> Achievements() {
         {std::string(GPSids::achievement_250_points), "250 points"},
         {std::string(GPSids::achievement_300_points), "300 points"},
     };
+    for (platform::GamesServiceEntry& e : list) e.id = IdOf(o, e.id);
+    return list;
 }
 
 // One leaderboard per mode, in the modes' order.
-std::vector<platform::GamesServiceEntry> Leaderboards() {
+std::vector<platform::GamesServiceEntry> Leaderboards(const ServiceOptions& o) {
     using game::GPSids;
-    return {
+    std::vector<platform::GamesServiceEntry> list = {
         {std::string(GPSids::leaderboard_endless_mode_highscores), "Endless", game::Messages::ENDLESS},
         {std::string(GPSids::leaderboard_time_mode_highscores), "Time challenge", game::Messages::TIME},
         {std::string(GPSids::leaderboard_protect_the_bunny_mode_highscores), "Protect the bunny", game::Messages::BUNNY},
     };
+    for (platform::GamesServiceEntry& e : list) e.id = IdOf(o, e.id);
+    return list;
 }
 
 // The house ads: cards about the game's own modes and skins, in the game's own words (the
@@ -193,8 +207,8 @@ void AppPlatform::OpenOnlineServices(const AppOptions& options, const platform::
                                             .offline = o.offline,
                                             // The login name would make runs differ between machines.
                                             .userName = options.deterministic ? "Player" : "",
-                                            .achievements = Achievements(),
-                                            .leaderboards = Leaderboards()},
+                                            .achievements = Achievements(o),
+                                            .leaderboards = Leaderboards(o)},
         mainLoop_, clock);
     rewardedVideo_ = std::make_unique<platform::LocalRewardedVideo>(mainLoop_);
 
@@ -230,6 +244,7 @@ void AppPlatform::OpenOnlineServices(const AppOptions& options, const platform::
         if (rewardedVideo_) rewardedVideo_->SetScreens(ads);
         if (interstitialAds_) interstitialAds_->SetScreens(ads);
     };
+    services_.gamesServiceIds = o.gamesIds;
 }
 
 void AppPlatform::SetServiceObserver(platform::ServiceObserver* observer) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/foundation/gps_ids.h"
 #include "platform/os/url_opener.h"
 
 namespace app {
@@ -22,7 +23,11 @@ const char* const kServiceOptionsHelp =
     "                    the rewarded videos' game id (default the game's own)\n"
     "  --privacy-url URL the privacy policy's page (https; default the game's own)\n"
     "  --store-url URL   the game's page in the app store, opened by the rate question (https;\n"
-    "                    default the game's own)\n";
+    "                    default the game's own)\n"
+    "  --games-id NAME=ID\n"
+    "                    the games service's id for one achievement or leaderboard, NAME as\n"
+    "                    the game calls it (achievement_50_points, leaderboard_time_mode_highscores,\n"
+    "                    ...); repeat for more (default the game's own)\n";
 
 namespace {
 
@@ -82,6 +87,32 @@ bool IsUsablePageUrl(std::string_view url, std::string* why) {
     return true;
 }
 
+bool ParseGamesId(std::string_view value, std::vector<std::pair<std::string, std::string>>& ids, std::string* why) {
+    auto fail = [&](std::string message) {
+        if (why) *why = std::move(message);
+        return false;
+    };
+    const std::size_t eq = value.find('=');
+    if (eq == std::string_view::npos) return fail("it is not NAME=ID");
+    const std::string_view name = value.substr(0, eq);
+    const std::string_view id = value.substr(eq + 1);
+    if (!game::GPSids::IsName(name)) return fail("the game has no achievement or leaderboard named " + std::string(name));
+    if (id.empty() || id.size() > kMaxGamesIdLength) return fail("an id is 1 to 128 characters");
+    // Ids are the service's tokens: letters, digits and a few marks, nothing a log or trace would mangle.
+    if (!std::all_of(id.begin(), id.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
+        }))
+        return fail("an id holds only letters, digits, _ - . and :");
+    for (auto& [known, old] : ids) {
+        if (known == name) {
+            old = std::string(id);
+            return true;
+        }
+    }
+    ids.emplace_back(std::string(name), std::string(id));
+    return true;
+}
+
 bool ParseServiceOption(const std::vector<std::string>& args, std::size_t& i, ServiceOptions& options,
                         std::string& error) {
     const std::string& arg = args[i];
@@ -90,7 +121,8 @@ bool ParseServiceOption(const std::vector<std::string>& args, std::size_t& i, Se
         return true;
     }
     const bool known = arg == "--cloud-dir" || arg == "--connectivity-url" || arg == "--ad-unit" ||
-                       arg == "--video-game-id" || arg == "--privacy-url" || arg == "--store-url";
+                       arg == "--video-game-id" || arg == "--privacy-url" || arg == "--store-url" ||
+                       arg == "--games-id";
     if (!known) return false;
     if (i + 1 >= args.size()) {
         error = arg + " needs a value";
@@ -117,6 +149,12 @@ bool ParseServiceOption(const std::vector<std::string>& args, std::size_t& i, Se
             return true;
         }
         (arg == "--privacy-url" ? options.privacyUrl : options.storeUrl) = value;
+    } else if (arg == "--games-id") {
+        std::string why;
+        if (!ParseGamesId(value, options.gamesIds, &why)) {
+            error = "--games-id cannot be " + value + ": " + why;
+            return true;
+        }
     } else if (arg == "--ad-unit") {
         options.adUnitId = value;
     } else {

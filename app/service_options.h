@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -18,6 +19,9 @@ struct ServiceOptions {
     std::string videoGameId;      // --video-game-id: the rewarded videos' game id; empty: the game's own
     std::string privacyUrl;       // --privacy-url: the privacy policy's page; empty: the game's own
     std::string storeUrl;         // --store-url: the game's store page; empty: the game's own
+    // --games-id NAME=ID, repeatable: the games service's id for one achievement or leaderboard
+    // (NAME as the game calls it); the last one given for a name counts.
+    std::vector<std::pair<std::string, std::string>> gamesIds;
 };
 
 // When args[i] is one of these options, reads it and its value into `options`, leaves i on its
@@ -32,6 +36,13 @@ bool IsUsableConnectivityUrl(std::string_view url, std::string* why);
 
 // Whether a page the player's browser is given may be this address: https only.
 bool IsUsablePageUrl(std::string_view url, std::string* why);
+
+// The longest id --games-id takes.
+inline constexpr std::size_t kMaxGamesIdLength = 128;
+
+// Reads one --games-id value, NAME=ID, into `ids` (replacing an earlier id for NAME); `why` says
+// why it is not usable.
+bool ParseGamesId(std::string_view value, std::vector<std::pair<std::string, std::string>>& ids, std::string* why);
 
 // The options' lines of a --help text.
 extern const char* const kServiceOptionsHelp;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 class PrefStore;
@@ -51,6 +53,8 @@ struct PlatformServices {
     std::string connectivityCheckUrl;
     std::string privacyUrl;  // the privacy policy's page
     std::string storeUrl;    // the game's page in the app store
+    // Ids the games service issued, by the game's name for each, where the settings give them.
+    std::vector<std::pair<std::string, std::string>> gamesServiceIds;
     std::string dataDir;
     // What the build makes from the sources (the share cards' PNGs): resources by name, read as bytes.
     std::string builtResourcesDir;

@@ -203,7 +203,7 @@ void MenuController::Achievement(std::string_view name) {
             platform::Log::Info("Achievement failure");
         };
     }
-    service->ReportProgress(name, 100.0, achievementDone_);
+    service->ReportProgress(GPSids::Id(name), 100.0, achievementDone_);
 }
 
 void MenuController::HandleScoreAchievement() {
@@ -235,7 +235,7 @@ void MenuController::HandleScorePosting() {
         };
     }
     // Signed in or not: without a player the service answers with a failure.
-    service->ReportScore(static_cast<std::int64_t>(GM->GetBestScore()), leaderboard, scoreDone_);
+    service->ReportScore(static_cast<std::int64_t>(GM->GetBestScore()), GPSids::Id(leaderboard), scoreDone_);
 }
 
 void MenuController::ScoreAnalyticEvent() {

@@ -203,7 +203,7 @@ void LevelController::Achievement(std::string_view name) {
     if (!GM->GPActivated) return;
     platform::GamesService* service = Application::services().gamesService;
     if (!service) return;
-    service->ReportProgress(name, 100.0, achievementDone_);
+    service->ReportProgress(GPSids::Id(name), 100.0, achievementDone_);
 }
 
 void LevelController::BonusHit() {

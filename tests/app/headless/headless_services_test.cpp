@@ -108,6 +108,37 @@ TEST(ServiceOptionsTest, PlainHttpOnlyToThisMachine) {
     }
 }
 
+TEST(ServiceOptionsTest, GamesIdsNameAnAchievementOrLeaderboardAndTheLastOneCounts) {
+    const OptionsResult ok = Parse({"--games-id", "achievement_50_points=CgkI-50.pts", "--games-id",
+                                    "leaderboard_time_mode_highscores=CgkIlb:time", "--games-id",
+                                    "achievement_50_points=CgkI50b"});
+    ASSERT_TRUE(ok.options) << ok.error;
+    EXPECT_EQ(ok.options->services.gamesIds,
+              (std::vector<std::pair<std::string, std::string>>{{"achievement_50_points", "CgkI50b"},
+                                                                {"leaderboard_time_mode_highscores", "CgkIlb:time"}}));
+    EXPECT_TRUE(Parse({}).options->services.gamesIds.empty());
+    struct Bad {
+        std::string value;
+        std::string why;
+    };
+    const std::vector<Bad> bad = {
+        {"achievement_50_points", "it is not NAME=ID"},
+        {"achievement_51_points=x", "the game has no achievement or leaderboard named achievement_51_points"},
+        {"=x", "the game has no achievement or leaderboard named "},
+        {"achievement_50_points=", "an id is 1 to 128 characters"},
+        {"achievement_50_points=" + std::string(129, 'a'), "an id is 1 to 128 characters"},
+        {"achievement_50_points=a b", "an id holds only letters, digits, _ - . and :"},
+        {"achievement_50_points=a\nb", "an id holds only letters, digits, _ - . and :"},
+        {"achievement_50_points=\"x\"", "an id holds only letters, digits, _ - . and :"},
+    };
+    for (const Bad& b : bad) {
+        const OptionsResult r = Parse({"--games-id", b.value});
+        EXPECT_FALSE(r.options) << b.value;
+        EXPECT_EQ(r.error, "--games-id cannot be " + b.value + ": " + b.why);
+    }
+    EXPECT_TRUE(Parse({"--games-id", "achievement_50_points=" + std::string(128, 'a')}).options);
+}
+
 class HeadlessServices : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
@@ -157,6 +188,24 @@ TEST_F(HeadlessServices, WithoutNetworkTheCheckFailsEveryTwoSecondsTheSameWayEac
     EXPECT_EQ(ads[0]["op"], "CreateInterstitial");
     EXPECT_EQ(ads[0]["fields"]["adUnit"], "tarvonix-local-interstitial");
     EXPECT_TRUE(ServiceLines(first, "video").empty()) << "never initialised without a network";
+}
+
+TEST_F(HeadlessServices, TheGameSignsInASecondAfterStartUnlessOffline) {
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        const std::string trace = Run(offline ? "off" : "on", {.offline = offline}, 2.0);
+        std::vector<std::string> ops;
+        const std::vector<json> games = ServiceLines(trace, "games");
+        for (const json& line : games) ops.push_back(line["op"].get<std::string>() + (line.contains("ok") ? (line["ok"] ? " ok" : " failed") : ""));
+        ASSERT_GE(ops.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 4),
+                  (std::vector<std::string>{"Configure", "Activate", "Authenticate",
+                                            offline ? "Authenticate failed" : "Authenticate ok"}));
+        EXPECT_NEAR(games[2]["t"].get<double>(), 1.0, 1.0 / 60 + 1e-3);  // the trace keeps 4 decimals
+        EXPECT_EQ(games[3]["fields"]["user"], offline ? "" : "Player");
+        const char* line = offline ? "------------- GP LOGIN FAILURE!" : "+++++++++++++ GP LOGIN SUCCESS!";
+        EXPECT_NE(trace.find(std::string("\"text\":\"") + line + "\""), std::string::npos);
+    }
 }
 
 TEST_F(HeadlessServices, ALoopbackAddressBringsTheVideosUpOnceWithTheConfiguredIds) {

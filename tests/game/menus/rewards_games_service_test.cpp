@@ -307,3 +307,38 @@ TEST(GamesScreens, TheButtonsOpenTheServicesScreens) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings' ids go to the service in place of the build's.
+TEST(GamesSettings, ConfiguredIdsAreTheOnesReported) {
+    Launches l;
+    l.platform.services.gamesServiceIds = {{"achievement_15_points", "CgkIp15"},
+                                           {"leaderboard_endless_mode_highscores", "CgkIlbEndless"}};
+    GameHarness& game = l.Launch();
+    game.Seconds(1.5f);
+    ASSERT_TRUE(l.gm().GPActivated);
+    game.Play();
+    l.ScoreTo(16);
+    l.MissToPanel();
+    const std::vector<std::string> asked = Ids(l.games, ScriptedOp::ReportProgress);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "achievement_bulls_eye") << "not configured: the build's";
+    EXPECT_EQ(asked.back(), "CgkIp15");
+    EXPECT_EQ(Ids(l.games, ScriptedOp::ReportScore), std::vector<std::string>{"CgkIlbEndless"});
+    l.platform.services.gamesServiceIds.clear();
+}
+
+TEST(GamesSettings, EveryConstantHasItsOwnNameAndDefault) {
+    const auto& all = game::GPSids::all;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(game::GPSids::IsName(all[i].name));
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            EXPECT_NE(all[i].name, all[j].name);
+            EXPECT_NE(all[i].id, all[j].id) << "Id() tells the constants apart by their defaults";
+        }
+    }
+    EXPECT_EQ(game::GPSids::Id(game::GPSids::achievement_300_points), game::GPSids::achievement_300_points);
+}
+
+}  // namespace
