@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "bench/alloc_counter.h"
 #include "engine/animation/animator.h"
+#include "engine/render/renderer.h"
+#include "engine/text/glyph_atlas.h"
 #include "game/menus/bonus_button.h"
 #include "platform/log/log.h"
+#include "tests/engine/text/ui_font_fixture.h"
 #include "tests/game/menus/rewards_support.h"
 
 namespace {
@@ -302,3 +306,35 @@ TEST(RewardsBadge, ABadgeWhoseButtonWasNeverUpTakesTheStandInScale) {
 }
 
 }  // namespace
+
+// The countdown's label changes every second; a frame that re-writes it allocates nothing once
+// its digits are in the atlas.
+TEST(RewardsGift, TheCountdownsTicksAllocateNothing) {
+    ASSERT_TRUE(AllocationCounterInstalled());
+    Launches l;
+    GameHarness& game = l.Launch();
+    engine::UiFonts* fonts = engine::test::LoadedUiFonts();
+    ASSERT_NE(fonts, nullptr);
+    engine::Renderer& renderer = *game.refs().renderer;
+    renderer.SetFont(fonts->bold.get());
+    ASSERT_TRUE(game.Click("GiftButton"));
+    game.Seconds(12.0f);  // every digit has been shown
+    ASSERT_TRUE(l.Shown("GiftTimeText"));
+    std::uint64_t glyphsSeen = renderer.glyphAtlas()->stats().rasterized;
+    std::size_t steadyAllocations = 0;
+    int steadyFrames = 0;
+    game.afterFrame = [&](std::size_t made) {
+        const std::uint64_t glyphs = renderer.glyphAtlas()->stats().rasterized;
+        if (glyphs == glyphsSeen) {
+            steadyAllocations += made;
+            ++steadyFrames;
+        }
+        glyphsSeen = glyphs;
+    };
+    const std::string before = l.Label("GiftTimeText");
+    game.Seconds(20.0f);
+    game.afterFrame = nullptr;
+    EXPECT_NE(l.Label("GiftTimeText"), before);
+    EXPECT_EQ(steadyAllocations, 0u) << "in " << steadyFrames << " frames";
+    EXPECT_GT(steadyFrames, 1000);
+}
