@@ -150,6 +150,13 @@ TEST(RewardsVideo, TheVideoTakesTheGiftsPlaceOnTheSecondShowingAndGivesWayAfterA
     EXPECT_EQ(l.Stars(), before + 20) << "a finished video";
     EXPECT_EQ(l.video.shows, 1);
     EXPECT_EQ(l.video.gameId, game::Constants::VIDEO_ADS_GAME_ID) << "the start-up check initialised it";
+
+    // The count went on from the third showing: the next one offers the video again, and it
+    // takes a tap as the first time.
+    EmptyRound(l);
+    ASSERT_TRUE(l.Shown("VideoButton"));
+    ASSERT_TRUE(game.Click("VideoButton"));
+    EXPECT_EQ(l.video.shows, 2);
 }
 
 TEST(RewardsVideo, AFinishedASkippedAndAFailedVideo) {
