@@ -1,6 +1,7 @@
 // The menu controller's rewards (the gift and its countdown, the rewarded video, the share
 // reward, the invite) and its games-service operations (sign-in, score achievements,
 // leaderboards and their screens, the best score's analytics band).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -62,7 +63,9 @@ void MenuController::SetGiftButtonTimeText(int time) {
 
 Sequence MenuController::GiftCountDown(int time) {
     static constexpr WaitSeconds second{1.0f};
-    GM->secondsToGift = time;
+    // A stored time the game cannot have written (a damaged or edited profile) would keep the
+    // gift away for years: no countdown runs longer than a fresh one.
+    GM->secondsToGift = std::clamp(time, 0, Constants::MAX_SECONDS_TO_GIFT - 1);
     while (GM->secondsToGift > 0) {
         SetGiftButtonTimeText(GM->secondsToGift);
         GM->secondsToGift -= 1;

@@ -115,6 +115,23 @@ TEST(RewardsGift, QuittingWith300SecondsLeftResumesAt300WhateverTimePassedOutsid
     EXPECT_TRUE(l.menu().giftReady);
 }
 
+TEST(RewardsGift, AStoredTimeTheGameCannotHaveWrittenRunsNoLongerThanAFreshCountdown) {
+    struct Case {
+        int stored;
+        bool ready;
+        int leftAfterLaunch;  // the first second is counted at once
+    };
+    for (const Case& c : {Case{100000, false, 598}, Case{600, false, 598}, Case{599, false, 598},
+                          Case{-5, true, 0}}) {
+        SCOPED_TRACE(c.stored);
+        Launches l;
+        l.platform.prefs.SetInt("sec_to_gift", c.stored);
+        l.Launch();
+        EXPECT_EQ(l.menu().giftReady, c.ready);
+        EXPECT_EQ(l.gm().secondsToGift, c.leftAfterLaunch);
+    }
+}
+
 // Rounds of no points: each brings the main panel back.
 void EmptyRound(Launches& l) {
     l.game->Play();
