@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_document.h"
 #include "engine/core/name_ids.h"
 #include "platform/files/files.h"
 
@@ -28,50 +29,8 @@ std::string Num(double v) {
 
 std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
 
-// The nesting of arrays and objects, outside strings; the parser is not given anything deeper.
-int Nesting(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}') --depth;
-    }
-    return deepest;
-}
-
 bool Parse(std::string_view text, Json& out, std::string& error) {
-    if (text.size() > MAX_ANIMATION_FILE_BYTES) {
-        error = "it is larger than " + std::to_string(MAX_ANIMATION_FILE_BYTES / 1024) + " KiB";
-        return false;
-    }
-    if (Nesting(text) > MAX_ANIMATION_NESTING) {
-        error = "it nests more than " + std::to_string(MAX_ANIMATION_NESTING) + " levels deep";
-        return false;
-    }
-    // The parser's own exception stays in here; this runs at start, never in a frame.
-    try {
-        out = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        const std::string_view before = text.substr(0, at);
-        const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-        const std::size_t lineStart = before.rfind('\n');
-        const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-        error = "it is not JSON (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
-        return false;
-    }
-    if (!out.is_object()) {
-        error = "it is not a JSON object";
-        return false;
-    }
-    return true;
+    return ReadJsonObject(text, MAX_ANIMATION_FILE_BYTES, MAX_ANIMATION_NESTING, out, error);
 }
 
 // Unknown keys are faults, so a misspelt one is never silently ignored.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/animation/animator.h"
+#include "engine/core/json_document.h"
 #include "engine/ui/widgets.h"
 #include "game/foundation/game_manager.h"
 
@@ -25,47 +26,8 @@ constexpr double MAX_EXTENT = 8000.0;  // canvas units, either way
 constexpr double LEAST_TEXT = 28.0;    // the art's smallest readable size on the 1080 × 1920 canvas
 constexpr double MAX_TEXT = 300.0;
 
-int Nesting(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}') --depth;
-    }
-    return deepest;
-}
-
-// Reading happens at start, never in a frame: the parser's exception stays in here.
 bool ParseDocument(std::string_view text, Json& out, std::string& why) {
-    if (text.size() > MAX_FILE_BYTES) {
-        why = "it is larger than " + std::to_string(MAX_FILE_BYTES / 1024) + " KiB";
-        return false;
-    }
-    if (Nesting(text) > MAX_NESTING) {
-        why = "it nests more than " + std::to_string(MAX_NESTING) + " levels deep";
-        return false;
-    }
-    try {
-        out = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
-        std::size_t at = text.size();
-        if (const auto* p = dynamic_cast<const Json::parse_error*>(&e)) at = std::min<std::size_t>(p->byte ? p->byte - 1 : 0, text.size());
-        const std::string_view before = text.substr(0, at);
-        why = "it is not JSON (line " + std::to_string(1 + std::count(before.begin(), before.end(), '\n')) + ")";
-        return false;
-    }
-    if (!out.is_object()) {
-        why = "it is not a JSON object";
-        return false;
-    }
-    return true;
+    return engine::ReadJsonObject(text, MAX_FILE_BYTES, MAX_NESTING, out, why);
 }
 
 std::string Num(double v) {
