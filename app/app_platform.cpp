@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <vector>
 #include <sys/stat.h>
 
 #include "game/foundation/game_manager.h"
@@ -21,21 +22,38 @@
 namespace app {
 
 // The game's HTTP client as the interstitials see it: whether a request has come back with a
-// body, which is what the game's connectivity check counts as success.
+// body, which is what the game's connectivity check counts as success. The callers' callbacks
+// wait in slots that are reused, so a request through the watch adds no heap allocation once
+// the slots are there; the inner client goes before the watch and drops what is pending.
 class ConnectivityWatch final : public platform::HttpClient {
 public:
     explicit ConnectivityWatch(platform::HttpClient& inner) : inner_(inner) {}
     void Get(const platform::HttpRequest& request, Done done) override {
-        inner_.Get(request, [online = online_, done = std::move(done)](const platform::HttpResult& result) {
-            if (result.bytes > 0) *online = true;
-            if (done) done(result);
+        std::size_t slot;
+        if (free_.empty()) {
+            slot = waiting_.size();
+            waiting_.emplace_back();
+            free_.reserve(waiting_.capacity());
+        } else {
+            slot = free_.back();
+            free_.pop_back();
+        }
+        waiting_[slot] = std::move(done);
+        inner_.Get(request, [this, slot](const platform::HttpResult& result) {
+            if (result.bytes > 0) online_ = true;
+            const Done waiting = std::move(waiting_[slot]);
+            waiting_[slot] = nullptr;
+            free_.push_back(slot);
+            if (waiting) waiting(result);
         });
     }
-    bool online() const { return *online_; }
+    bool online() const { return online_; }
 
 private:
     platform::HttpClient& inner_;
-    std::shared_ptr<bool> online_ = std::make_shared<bool>(false);  // answers may outlive the watch
+    bool online_ = false;
+    std::vector<Done> waiting_;
+    std::vector<std::size_t> free_;
 };
 
 namespace {
@@ -261,12 +279,13 @@ AppPlatform::AppPlatform() = default;
 AppPlatform::~AppPlatform() {
     if (engine::Application::HasServices() && &engine::Application::services() == &services_)
         engine::Application::Install(nullptr);
-    // Before the main loop they post to; the interstitials after the HTTP watch they read.
+    // Before the main loop they post to; the interstitials before the HTTP watch they read, the
+    // watch after the clients whose answers it takes.
     interstitialAds_.reset();
     shareSheet_.reset();
-    connectivity_.reset();
     curl_.reset();
     offline_.reset();
+    connectivity_.reset();
     rewardedVideo_.reset();
     gamesService_.reset();
     appServices_.reset();

@@ -8,6 +8,8 @@
 
 // Allocations made through any global operator new since the program started.
 std::size_t AllocationCount();
+// The same, made by the calling thread only: what a worker thread allocates meanwhile is not in it.
+std::size_t ThreadAllocationCount();
 
 // Calls of malloc, calloc and realloc since the program started, from any library (HarfBuzz,
 // FreeType and SQLite allocate with malloc, not operator new), operator new's own included.

@@ -10,15 +10,18 @@
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+thread_local std::size_t threadAllocations = 0;  // constant-initialised: safe inside operator new
 
 void* Counted(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
 void* CountedAligned(std::size_t size, std::align_val_t alignment) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     const auto a = static_cast<std::size_t>(alignment);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
@@ -26,11 +29,13 @@ void* CountedAligned(std::size_t size, std::align_val_t alignment) {
 
 void* CountedNoThrow(std::size_t size) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     return std::malloc(size ? size : 1);
 }
 
 void* CountedAlignedNoThrow(std::size_t size, std::align_val_t alignment) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     const auto a = static_cast<std::size_t>(alignment);
     return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
@@ -38,6 +43,8 @@ void* CountedAlignedNoThrow(std::size_t size, std::align_val_t alignment) noexce
 }  // namespace
 
 std::size_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+
+std::size_t ThreadAllocationCount() { return threadAllocations; }
 
 bool AllocationCounterInstalled() {
     const std::size_t before = AllocationCount();

@@ -2,8 +2,8 @@
 // closed and prepared again), the consent's effect on its request, and the start-up
 // connectivity check that turns the rewarded videos on.
 #include <memory>
-#include <optional>
 
+#include "game/foundation/connectivity_probe.h"
 #include "game/foundation/game_manager.h"
 #include "game/services/utilz.h"
 #include "platform/analytics/analytics.h"
@@ -38,23 +38,21 @@ void GameManager::InitAds(bool checkInternet) {
 
 Sequence GameManager::CheckInternetConnection() {
     const std::string url = ConnectivityCheckUrl();
+    // Lives in this sequence's frame: every try reuses its request and its buffers.
+    ConnectivityProbe probe;
     while (!videoAdsInitialized) {
-        // The answer is kept apart from the manager: it may come after the manager is gone.
-        auto answer = std::make_shared<std::optional<platform::HttpResult>>();
         const double started = scene().time().fixedTime;
-        Application::services().http->Get({.url = url},
-                                          [answer](const platform::HttpResult& result) { *answer = result; });
-        // The condition holds a plain pointer: `answer` stays in this frame while it waits.
-        co_await WaitUntil([pending = answer.get()] { return pending->has_value(); });
+        probe.Send(*Application::services().http, url);
+        co_await WaitUntil([pending = &probe] { return pending->answered(); });
 
         // Only the body counts: any answer with one means the network is there.
-        if ((*answer)->bytes > 0) {
+        if (probe.bytes() > 0) {
             Log::Info("Internet seems to be working!");
             Utilz::InitializeVideoAds();
             videoAdsInitialized = true;
             co_return;
         }
-        Log::Info("Internet ERROR!: " + (*answer)->error);
+        Log::Info(probe.Line("Internet ERROR!: "));
         const double elapsed = scene().time().fixedTime - started;
         if (elapsed < CONNECTIVITY_RETRY_SECONDS)
             co_await WaitSeconds{static_cast<float>(CONNECTIVITY_RETRY_SECONDS - elapsed)};

@@ -64,7 +64,15 @@ void CurlHttpClient::Get(const HttpRequest& request, Done done) {
     }
     {
         std::lock_guard lock(mutex_);
-        inbox_.push_back({request, std::move(done)});
+        if (inboxCount_ == inbox_.size()) inbox_.emplace_back();
+        Job& job = inbox_[inboxCount_++];
+        // Assigned into the kept strings: their capacity is reused.
+        job.request.url.assign(request.url);
+        job.request.caFile.assign(request.caFile);
+        job.request.connectTimeoutMs = request.connectTimeoutMs;
+        job.request.timeoutMs = request.timeoutMs;
+        job.request.maxBytes = request.maxBytes;
+        job.done = std::move(done);
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
@@ -90,14 +98,18 @@ void CurlHttpClient::Run() {
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     CURLM* multi = static_cast<CURLM*>(multi_);
     std::map<CURL*, std::unique_ptr<Transfer>> running;
+    std::vector<Job> jobs;
     for (;;) {
-        std::deque<Job> jobs;
+        std::size_t count = 0;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
             jobs.swap(inbox_);
+            count = inboxCount_;
+            inboxCount_ = 0;
         }
-        for (Job& job : jobs) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Job& job = jobs[i];
             auto transfer = std::make_unique<Transfer>();
             transfer->maxBytes = job.request.maxBytes;
             transfer->done = std::move(job.done);

@@ -74,7 +74,11 @@ private:
     ServiceReporter reporter_{"http"};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::mutex mutex_;
-    std::deque<Job> inbox_;
+    // Requests waiting for the worker: the first `inboxCount_` jobs. The worker swaps the vector
+    // with its own, so both keep their jobs' strings and a request made again allocates nothing
+    // on the caller's thread.
+    std::vector<Job> inbox_;
+    std::size_t inboxCount_ = 0;
     bool stopping_ = false;
     void* multi_ = nullptr;  // CURLM*, woken when work arrives
     std::thread worker_;
