@@ -1,5 +1,7 @@
 #include "app/window/window_game.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -508,9 +510,10 @@ WindowGame::Started WindowGame::Start(const WindowOptions& given) {
                                                                                      .fonts = &p.fonts});
     if (const std::vector<std::string> failures = p.gameScene->assetFailures(); !failures.empty())
         return fail(1, "The game cannot start: " + failures.front() + ".");
+    p.startLog += ", scene built " + std::to_string(static_cast<int>(frame_load::MillisecondsSinceProcessStart()));
     UploadPictures(p.pictures, p.renderer());
     p.renderer().skipUnchangedFrames = o.skipUnchangedFrames;
-    p.startLog += ", scene " + std::to_string(static_cast<int>(frame_load::MillisecondsSinceProcessStart()));
+    p.startLog += ", pictures uploaded " + std::to_string(static_cast<int>(frame_load::MillisecondsSinceProcessStart()));
 
     const double step = o.fixedDt ? static_cast<double>(*o.fixedDt) : 1.0 / p.window->refreshRate();
     p.feed = std::make_unique<PlayerFeed>(*p.session, *p.scene, p.gameScene->refs(), *p.observer, p.recordFile,
@@ -584,6 +587,9 @@ bool WindowGame::Step() {
             platform::Log::Info("Window: the first frame was presented " +
                                 std::to_string(static_cast<int>(std::lround(p.firstFrameMs))) +
                                 " ms after the start (ms since the start:" + p.startLog + ")");
+            // The start's decoding and building freed far more than the game keeps (in every
+            // thread's arena); hand it back now that the picture is up.
+            malloc_trim(0);
         }
     }
     p.SettleResize();
