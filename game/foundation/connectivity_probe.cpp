@@ -12,10 +12,11 @@ struct Slot {
     std::uint32_t generation = 0;
 };
 
-// Main loop only: probes are made there and their answers arrive there.
+// Main loop only: probes are made there and their answers arrive there. Never destroyed, so a
+// probe that goes during the program's exit still finds it.
 std::vector<Slot>& Slots() {
-    static std::vector<Slot> slots;
-    return slots;
+    static auto* slots = new std::vector<Slot>;
+    return *slots;
 }
 
 }  // namespace

@@ -67,11 +67,7 @@ void CurlHttpClient::Get(const HttpRequest& request, Done done) {
         if (inboxCount_ == inbox_.size()) inbox_.emplace_back();
         Job& job = inbox_[inboxCount_++];
         // Assigned into the kept strings: their capacity is reused.
-        job.request.url.assign(request.url);
-        job.request.caFile.assign(request.caFile);
-        job.request.connectTimeoutMs = request.connectTimeoutMs;
-        job.request.timeoutMs = request.timeoutMs;
-        job.request.maxBytes = request.maxBytes;
+        job.request = request;
         job.done = std::move(done);
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
