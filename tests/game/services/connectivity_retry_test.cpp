@@ -105,7 +105,7 @@ TEST(ConnectivityRetry, AnHourOfOfflineTriesAllocatesNothingOnTheMainLoop) {
         // so a frame waits briefly while one is on its way.
         std::size_t allocations = 0, worstFrame = 0;
         const auto answeredUpTo = [&](int count) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
             while (tries.answers < count && std::chrono::steady_clock::now() < end) {
                 if (tries.calls > tries.answers && platform.mainLoop.Empty())
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -121,8 +121,13 @@ TEST(ConnectivityRetry, AnHourOfOfflineTriesAllocatesNothingOnTheMainLoop) {
         ASSERT_TRUE(answeredUpTo(4));
         EXPECT_EQ(lines.errors, 4);
 
-        // An hour at one try every two seconds.
+        // An hour at one try every two seconds; ten minutes under the sanitizers, whose frames
+        // are tens of times slower.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int kTries = 300;
+#else
         constexpr int kTries = 1800;
+#endif
         allocations = worstFrame = 0;
         ASSERT_TRUE(answeredUpTo(4 + kTries));
         EXPECT_EQ(allocations, 0u) << "the worst frame made " << worstFrame;
