@@ -180,7 +180,8 @@ AssetCache::Loader<Texture> RasterizingTextureLoader(double scale) {
 }
 
 void RegisterHeadlessLoaders(AssetCache& cache) {
-    cache.RegisterLoader<TextAsset>([](const AssetSource& source, TextAsset& out, std::string& error) {
+    // Texts and shader sources are a file's text as it stands.
+    auto readText = [](const AssetSource& source, auto& out, std::string& error) {
         auto text = source.ReadText();
         if (!text) {
             error = "the file is missing or unreadable";
@@ -188,16 +189,9 @@ void RegisterHeadlessLoaders(AssetCache& cache) {
         }
         out.text = std::move(*text);
         return true;
-    });
-    cache.RegisterLoader<ShaderSource>([](const AssetSource& source, ShaderSource& out, std::string& error) {
-        auto text = source.ReadText();
-        if (!text) {
-            error = "the file is missing or unreadable";
-            return false;
-        }
-        out.text = std::move(*text);
-        return true;
-    });
+    };
+    cache.RegisterLoader<TextAsset>(readText);
+    cache.RegisterLoader<ShaderSource>(readText);
     cache.RegisterLoader<FontData>([](const AssetSource& source, FontData& out, std::string& error) {
         auto bytes = source.ReadBytes();
         if (!bytes || bytes->empty()) {
